@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the tree into build/<flavour>.
+#   scripts/build.sh release      optimised, for running the program
+#   scripts/build.sh ci           warnings as errors, with tests
+#   scripts/build.sh sanitize     AddressSanitizer + UBSan, with tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+flavour=${1:-release}
+case "$flavour" in
+    release)  args=(-DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF) ;;
+    ci)       args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON) ;;
+    sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON) ;;
+    *) echo "build: unknown flavour '$flavour'" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
+cmake --build "build/$flavour" -- -j"$(nproc)"

@@ -1,0 +1,86 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+QString systemError(const QString& what, int err) {
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+}
+
+bool fail(QString* error, const QString& message) {
+    if (error) *error = message;
+    return false;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& contents, int permissions,
+                         QString* error) {
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    QByteArray tempName = QFile::encodeName(info.absoluteFilePath()) + ".tmp-XXXXXX";
+
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) return fail(error, systemError(path, errno));
+    ::fchmod(fd, static_cast<mode_t>(permissions));
+
+    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(tempName.constData());
+        return fail(error, systemError(path, written ? errno : writeErrno));
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) !=
+        0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(error, systemError(path, err));
+    }
+    // The rename itself must reach the disk, or a power cut can bring the old name back.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool ensurePrivateFolder(const QString& path, QString* error) {
+    if (!QDir().mkpath(path)) return fail(error, systemError(path, errno));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0) return fail(error, systemError(path, errno));
+    if (!S_ISDIR(st.st_mode)) return fail(error, path + QStringLiteral(": not a folder"));
+    if (st.st_uid != ::geteuid())
+        return fail(error, path + QStringLiteral(": belongs to another user"));
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return fail(error, systemError(path, errno));
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "common/settings_record.h"
+#include "platform/ini_store.h"
+
+namespace vantrel {
+
+class SecretStore;
+
+// The settings file of this user (and the read-only machine-wide one) seen as the registry
+// key the rest of the program expects: value names without regard to case, sub-keys as
+// groups, flags as "TRUE"/"FALSE", numbers as decimal text, date-times as 16 hexadecimal
+// digits. It also fills TDataRec from the file, with every default and every conversion of
+// values written by older versions, and writes it back.
+//
+// Passwords never stay in the file: they live in the secret store, and a password that an
+// older version left in the file (Base64 or letter pairs) is moved there on load.
+//
+// Used from the event-loop thread only.
+class SettingsStore {
+public:
+    SettingsStore(QString userFile, QStringList machineFiles, SecretStore& secrets);
+
+    // Reads the files. False (with error()) when the user's file exists but cannot be read.
+    bool open();
+    const QString& error() const { return error_; }
+
+    // Primitives for single values under the main key. Writes go to the file at once and
+    // return false (with error()) when it cannot be written.
+    QString ReadSetting(QStringView name) const;
+    bool SettingExists(QStringView name) const;
+    bool WriteSetting(QStringView name, const QString& text);
+    bool WriteFlag(QStringView name, bool flag);
+    bool DeleteSetting(QStringView name);
+    // An integer under the sub-key "Sizes"; kNoSize when not stored.
+    static constexpr int kNoSize = -2147483647;
+    int ReadSize(QStringView name) const;
+    bool WriteSize(QStringView name, int value);
+    QString ReadMachineSetting(QStringView name) const;
+
+    // Sub-keys ("Size&Pos/Bar0", "DFS1/Columns") for the Parts that keep their own values.
+    IniStore& file() { return user_; }
+
+    struct LoadContext {
+        QString firstArgument;        // "/start" sets StartFlag
+        bool mainWindowExists = false;
+    };
+    // Builds the record from the file: read order, defaults, conversions of older values,
+    // and the clamps that keep hand-edited values from breaking later arithmetic.
+    TDataRec LoadSettings(const LoadContext& context);
+
+    // Writes the record back in the save order; false (with error()) when the file or a
+    // secret could not be written.
+    bool SaveSettings(const TDataRec& record, bool mainWindowExists);
+
+private:
+    IniStore user_;
+    IniStore machine_;
+    QStringList machineFiles_;
+    SecretStore& secrets_;
+    QString error_;
+};
+
+}  // namespace vantrel
