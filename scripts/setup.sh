@@ -9,8 +9,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev
     # run
     libqt6sql6-sqlite qt6-qpa-plugins
-    # tests: the framework, real servers on loopback, a second user for the hand-off test
-    libgtest-dev libgmock-dev nginx util-linux
+    # tests: the framework, real servers on loopback, a second user for the hand-off test,
+    # a private session bus with a keyring for the secret store
+    libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

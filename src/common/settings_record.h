@@ -109,7 +109,8 @@ struct TDataRec {
 
     // Confirmations: items 1 to 17 (index 0 and 6 unused). Character 1 is the remembered
     // answer ("0" ask, "1" Yes, "2" No), characters 2 to 4 the buttons it may remember.
-    std::array<QString, 18> cnfArrayItem{};
+    std::array<QString, 18> cnfArrayItem{"",   "01",  "012", "01", "01", "01", "",    "01", "01",
+                                         "01", "012", "01",  "01", "01", "01", "012", "012"};
     int cnfTimeOut = 30;
 
     // Display.
@@ -164,8 +165,8 @@ struct TDataRec {
     quint8 ActualDropBoxType = 3;
     quint8 BlackoutPercent = 25;
     quint8 Office11Style = 4;
-    quint32 DiagramStartColor = 0x1BC230, DiagramFinalColor = 0x05670D,
-            DiagramMainColor = 0x53F253, DiagramShadowColor = 0x011401;
+    quint32 DiagramStartColor = 0x1BC230, DiagramFinalColor = 0x05670D, DiagramMainColor = 0x53F253,
+            DiagramShadowColor = 0x011401;
     quint32 DefDiagramStartColor = 0x1BC230, DefDiagramFinalColor = 0x05670D,
             DefDiagramMainColor = 0x53F253, DefDiagramShadowColor = 0x011401;
     bool AverageSpeed = false;
@@ -173,7 +174,7 @@ struct TDataRec {
         "ASF, AU, AVI, FLV, IFLV, MID, MIDI, MKV, MOV, MP2, MP3, MP4, MPE, MPEG, MPG, QT, RA, "
         "RM, SND, TXT, WAV, WMA, WMV");
     int NVCheckPeriod = 30;
-    int BrowserAddUsing = 0;
+    int BrowserAddUsing = 2;  // follows AutoAdd and AutoAddMode when not stored
     bool ClpBrdSkipExisting = false;
     std::array<int, 4> BrowserSortColumn{-1, -1, -1, -1};
     std::array<quint8, 4> BrowserSortOrder{1, 1, 1, 1};
@@ -182,6 +183,8 @@ struct TDataRec {
 
     // The data folder (ends with "/"); not a stored value of its own but saved as AppDataPath.
     QString DataFolder;
+
+    bool operator==(const TDataRec&) const = default;
 };
 
 // The record in force. Never null: before the first publish it is a default record.

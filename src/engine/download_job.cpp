@@ -1,1 +1,285 @@
-// Being written.
+#include "engine/download_job.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/message_table.h"
+#include "common/ole_date.h"
+#include "common/program_log.h"
+#include "common/settings_record.h"
+#include "common/version.h"
+#include "engine/job_list.h"
+#include "protocols/protocol.h"
+
+namespace vantrel {
+
+namespace {
+
+struct SchemeInfo {
+    QStringView prefix;  // compared in upper case
+    int protocol;
+    QStringView connectionPrefix;
+};
+
+constexpr SchemeInfo kSchemes[] = {
+    {u"HTTP://", kHTTP, u"HTTP"},  {u"FTP://", kFTP, u"FTP"},    {u"HTTPS://", kHTTPS, u"HTTPS"},
+    {u"MMS://", kMMS, u"MMS"},     {u"MMST://", kMMST, u"MMST"}, {u"RTSP://", kRTSP, u"RTSP"},
+    {u"PNM://", kPNM, u"PNM"},     {u"FILE://", kFILE, u"FILE"},
+};
+
+QStringView connectionPrefixOf(int protocol) {
+    for (const SchemeInfo& scheme : kSchemes)
+        if (scheme.protocol == protocol) return scheme.connectionPrefix;
+    return u"HTTP";
+}
+
+}  // namespace
+
+TDClass::TDClass(QObject* parent) : QObject(parent), TWDClass(kDownloadJobKind) {
+    const auto settings = CurrentSettings();
+    FFolder = settings->DefFolder;
+    ViewMsg = settings->DefLogMessages;
+    FTPReuse = settings->FTPConnReusing;
+}
+
+TDClass::~TDClass() {
+    WriteProgramLog(QStringLiteral("TDClass.Destroy"));
+    destroying_ = true;
+    if (list_) list_->Remove(this);
+    if (running_) {
+        StatusKind = JobStatus::kErrorStopped;
+        Stop();
+    }
+    WriteProgramLog(QStringLiteral("/TDClass.Destroy"));
+}
+
+void TDClass::Assign(const TDClass& source, bool withProgress) {
+    SetURL(source.url_);
+    Threads = source.Threads;
+    Referer = source.Referer;
+    RefererType = source.RefererType;
+    FName = source.FName;
+    FFolder = source.FFolder;
+    UserName = source.UserName;
+    Password = source.Password;
+    ViewMsg = source.ViewMsg;
+    LogThreads = source.LogThreads;
+    LogKinds = source.LogKinds;
+    Category = source.Category;
+    flCategorySelected = source.flCategorySelected;
+    LastContentType = source.LastContentType;
+    flNameChanged = source.flNameChanged;
+    SMChanged = source.SMChanged;
+    LastHttpStatus = source.LastHttpStatus;
+    StatusKind = source.StatusKind;
+    FileDateTime = source.FileDateTime;
+    NotResumable = source.NotResumable;
+    DoNotBrowseFTP = source.DoNotBrowseFTP;
+    CustomHeaders = source.CustomHeaders;
+    CustomCookie = source.CustomCookie;
+    Comment = source.Comment;
+    AutoStart = source.AutoStart;
+    SetPriority(source.priority_);
+    SetSchedule(source.schedule_);
+    SchedMode = source.SchedMode;
+    SchedTime = source.SchedTime;
+    SchedWeekday = source.SchedWeekday;
+    SchedDay = source.SchedDay;
+    SchedMonth = source.SchedMonth;
+    BrowseIt = source.BrowseIt;
+    StoreType = source.StoreType;
+    flDeleteWhenDone = source.flDeleteWhenDone;
+    flNoDescription = source.flNoDescription;
+    PostData = source.PostData;
+    Deleted = source.Deleted;
+    if (withProgress) {
+        FileLength = source.FileLength;
+        Completed = source.Completed;
+        if (HTTPWrk == 0) BytesRead = source.BytesRead;
+    }
+}
+
+void TDClass::SetURL(const QString& address) {
+    if (address != url_) AlternateURLs.clear();
+    url_ = address;
+}
+
+void TDClass::AddAlternate(const QString& address) {
+    if (!AlternateURLs.contains(address)) AlternateURLs << address;
+    AlternateIndex = 0;
+}
+
+void TDClass::SelectAlternate(const QString& address) {
+    if (!AlternateURLs.contains(address)) AlternateURLs << address;
+    AlternateIndex = static_cast<int>(AlternateURLs.indexOf(address));
+}
+
+QString TDClass::CurrentURL() const {
+    if (AlternateIndex >= 0 && AlternateIndex < AlternateURLs.size())
+        return AlternateURLs.at(AlternateIndex);
+    return url_;
+}
+
+void TDClass::SetProtocol(int code) {
+    Protocol = code;
+    // A stream is recorded straight into its target; a file goes through a work file.
+    WorkFileExtension = isStreamingProtocol(code) ? QString() : QStringLiteral(".Vantrel");
+}
+
+void TDClass::UpdateProtocol() {
+    const QString address = CurrentURL();
+    for (const SchemeInfo& scheme : kSchemes) {
+        if (address.startsWith(scheme.prefix, Qt::CaseInsensitive)) {
+            SetProtocol(scheme.protocol);
+            break;
+        }
+    }
+    namePrefix_ = connectionPrefixOf(Protocol).toString();
+}
+
+QString TDClass::WorkFilePath() const { return FFolder + FName + WorkFileExtension; }
+
+bool TDClass::WorkFileExists() const { return QFileInfo::exists(WorkFilePath()); }
+
+bool TDClass::NameTaken(const QString& name) const {
+    return QFileInfo::exists(FFolder + name) ||
+           (!WorkFileExtension.isEmpty() && QFileInfo::exists(FFolder + name + WorkFileExtension));
+}
+
+bool TDClass::HasPlaceholderName() const {
+    return FName.startsWith(QStringLiteral("download")) && FName.endsWith(QStringLiteral(".dat"));
+}
+
+void TDClass::SetPriority(int value) {
+    if (value == priority_) return;
+    priority_ = value;
+    UpdateEligible();
+}
+
+void TDClass::SetSchedule(bool on) {
+    schedule_ = on;
+    if (on) SetPriority(Priority::kScheduled);
+}
+
+bool TDClass::UpdateEligible(EligibleReason reason) {
+    bool eligible = false;
+    if (list_ && !Deleted) {
+        switch (reason) {
+            case EligibleReason::kForce:
+                eligible = true;
+                break;
+            case EligibleReason::kRemove:
+                eligible = false;
+                break;
+            case EligibleReason::kOrdinary:
+                eligible = priority_ != Priority::kDoNotLoad && priority_ < Priority::kScheduled &&
+                           HTTPWrk <= 0 && !schedule_ &&
+                           !(Completed && priority_ == Priority::kNormal) &&
+                           StatusKind != JobStatus::kEnded &&
+                           StatusKind != JobStatus::kUserStopped &&
+                           StatusKind != JobStatus::kErrorStopped;
+                break;
+        }
+    }
+    if (eligible != eligible_) {
+        eligible_ = eligible;
+        if (list_) list_->eligibleCount_ += eligible ? 1 : -1;
+    }
+    return eligible_;
+}
+
+void TDClass::log(int kind, int code, const QString& text) {
+    emit OnLog(this, namePrefix_ + QLatin1Char('0'), 1, code, kind, text);
+}
+
+void TDClass::Start() {
+    WriteProgramLog(QStringLiteral("StartDClass"));
+    QDir().mkpath(FFolder);
+    UpdateProtocol();
+
+    RunBytes = 0;
+    HTTPWrk = 0;
+    stopping_ = false;
+    Paused = false;
+    ErrorText.clear();
+    running_ = true;
+    LastStartTime = oleNow();
+    Completed = false;
+    StatusKind = JobStatus::kRunning;
+    AutoStart = true;
+    HttpVersion = Protocol == kMMS ? QStringLiteral("1.0") : QStringLiteral("1.1");
+
+    log(3, 0,
+        QString::fromLatin1(version::kProductName) + QStringLiteral(" version ") +
+            QString::fromLatin1(version::kFullVersion));
+    log(54, 0, FName + QStringLiteral(": ") + Msg(275));
+
+    if (!startFirstConnection()) {
+        // Nothing runs, so nothing will ever call Stop: the run is over already.
+        running_ = false;
+        WriteProgramLog(QStringLiteral("StartDClass done"));
+        emit OnStop(this);
+        return;
+    }
+    WriteProgramLog(QStringLiteral("StartDClass done"));
+    emit OnStart(this);
+}
+
+bool TDClass::startFirstConnection() {
+    // Connections arrive with the segment controller; until then no run can start one.
+    return HTTPWrk > 0;
+}
+
+void TDClass::Stop() {
+    WriteProgramLog(FName + QStringLiteral(" - Entering Stop..."));
+    if (stopping_ || !running_) return;
+    if (StatusKind == JobStatus::kUserStopped || StatusKind == JobStatus::kErrorStopped)
+        stopping_ = true;
+    NotResumable = !flCanResume && FileLength < 0 && !isStreamingProtocol(Protocol);
+
+    const QString prefix = FName + QStringLiteral(": ");
+    if (StatusKind == JobStatus::kUserStopped) {
+        log(54, 78, prefix + Msg(284));
+    } else if (StatusKind == JobStatus::kErrorStopped) {
+        log(54, 79, prefix + (ErrorText.isEmpty() ? Msg(285) : ErrorText));
+    } else if ((FileLength > 0 && BytesRead >= FileLength) || (FileLength < 0 && BytesRead > 0)) {
+        log(54, 0, prefix + Msg(277));
+    } else if (!ErrorText.isEmpty()) {
+        log(54, 79, prefix + ErrorText);
+    } else {
+        log(54, 0, prefix + Msg(276));
+    }
+
+    flStarted = false;
+    HTTPWrk = 0;
+    running_ = false;
+    RunBytes = 0;
+    UpdateEligible();
+    if (!destroying_) emit OnStop(this);
+}
+
+QString TDClass::StatusCaption() const {
+    switch (StatusKind) {
+        case JobStatus::kIdle:
+            return Msg(schedule_ ? 9 : Completed ? 12 : 15);
+        case JobStatus::kRunning:
+            return Msg(14);
+        case JobStatus::kEnded:
+            return Msg(Paused ? 11 : Completed ? 12 : PendingWrites == 0 ? 13 : 14);
+        case JobStatus::kUserStopped:
+            return Msg(Paused ? 11 : 10);
+        case JobStatus::kErrorStopped:
+            return Msg(10);
+        case JobStatus::kTesting:
+            return Msg(8);
+        default:
+            return Msg(Completed ? 12 : 13);
+    }
+}
+
+QString TDClass::DefaultIndexFile() const {
+    return CurrentSettings()->DataFolder + QStringLiteral("INDEX/") + QString::number(UniID) +
+           QStringLiteral(".vtw");
+}
+
+}  // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <span>
 
 #include "common/settings_record.h"
 #include "platform/ini_store.h"
@@ -21,7 +23,7 @@ class SecretStore;
 //
 // Used from the event-loop thread only.
 class SettingsStore {
-public:
+  public:
     SettingsStore(QString userFile, QStringList machineFiles, SecretStore& secrets);
 
     // Reads the files. False (with error()) when the user's file exists but cannot be read.
@@ -45,21 +47,40 @@ public:
     IniStore& file() { return user_; }
 
     struct LoadContext {
-        QString firstArgument;        // "/start" sets StartFlag
+        QString firstArgument;  // "/start" sets StartFlag
         bool mainWindowExists = false;
     };
     // Builds the record from the file: read order, defaults, conversions of older values,
-    // and the clamps that keep hand-edited values from breaking later arithmetic.
+    // and the clamps that keep hand-edited values from breaking later arithmetic. Passwords
+    // that an older version left in the file are moved into the secret store and the file is
+    // saved without them. error() is empty afterwards unless a secret or the file could not
+    // be written; the record is complete either way.
     TDataRec LoadSettings(const LoadContext& context);
 
     // Writes the record back in the save order; false (with error()) when the file or a
     // secret could not be written.
     bool SaveSettings(const TDataRec& record, bool mainWindowExists);
 
-private:
+  private:
+    struct SecretValue;
+    static std::span<const SecretValue> secretValues();
+
+    std::optional<QString> stored(QStringView name) const;
+    void put(QStringView name, const QString& text);
+    bool saveFile();
+    void addError(const QString& text);
+    // A password: the value an older version left in the file (moved into the secret store
+    // when that works), else the secret store's.
+    QString loadSecret(const SecretValue& value, bool* fileChanged);
+    void saveSecret(const SecretValue& value, const QString& secret);
+    void loadConfirmations(TDataRec& record) const;
+    bool loadDropBox(TDataRec& record);
+    void loadEndOfQueue(TDataRec& record) const;
+    void loadLists(TDataRec& record) const;
+    void loadAppearance(TDataRec& record) const;
+
     IniStore user_;
-    IniStore machine_;
-    QStringList machineFiles_;
+    QList<IniStore> machine_;
     SecretStore& secrets_;
     QString error_;
 };

@@ -1,0 +1,39 @@
+#include "gui/main_window.h"
+
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QTableView>
+
+#include "engine/download_job.h"
+#include "gui/job_list_model.h"
+#include "shell/app_controller.h"
+#include "shell/download_manager.h"
+#include "shell/identity.h"
+
+namespace vantrel {
+
+MainWindow::MainWindow(AppController& core, QWidget* parent)
+    : QMainWindow(parent),
+      model_(new JobListModel(core.downloads(), this)),
+      view_(new QTableView(this)) {
+    setWindowTitle(Identity::defaultCaption());
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setStretchLastSection(true);
+    setCentralWidget(view_);
+    statusBar();
+    resize(800, 450);
+    connect(&core.downloads(), &DownloadManager::jobListed, this, &MainWindow::selectJob);
+}
+
+void MainWindow::selectJob(const TDClass* job) {
+    const int row = model_->rowOf(job);
+    if (row < 0) return;
+    view_->selectRow(row);
+    view_->scrollTo(model_->index(row, 0));
+}
+
+
+}  // namespace vantrel

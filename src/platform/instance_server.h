@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+// The running instance's end of the hand-off: it holds the instance lock in the user's
+// private runtime folder and answers requests on the socket beside it. Only processes of the
+// same user are heard; anyone else is cut off before a byte is read.
+class InstanceServer : public QObject {
+    Q_OBJECT
+
+public:
+    // Computes the answer to one request (kind and text of InstanceProtocol).
+    using Handler = std::function<int(int kind, const QString& text)>;
+
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    enum class Claim { kClaimed, kAlreadyRunning, kFailed };
+    // Takes the instance lock in `folder` and listens there. kAlreadyRunning when another
+    // live process holds the lock; kFailed (with error()) when the socket cannot be made.
+    Claim claim(const QString& folder);
+
+    // Listens on a socket at `path` without the lock. The socket file is the owner's alone
+    // unless `anyUserMayConnect` (tests use that to show the peer check on its own).
+    bool listenAt(const QString& path, bool anyUserMayConnect = false);
+
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    const QString& error() const { return error_; }
+
+signals:
+    // A process of another user tried to hand something over.
+    void peerRefused(unsigned int uid);
+
+private:
+    void acceptConnections();
+    void serve(QLocalSocket* socket);
+
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer server_;
+    Handler handler_;
+    QString error_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "shell/project_data.h"
+
+namespace vantrel {
+
+class TDClass;
+
+// What adding a link needs from subsystems that are not built yet: the file-type filter, the
+// history, the categories, the site manager, the queue, the list file, the dial-up
+// connection and the link extractor. Each default does nothing: it filters nothing out,
+// finds nothing in the history, leaves the template's folder, queues nothing. The subsystem
+// that arrives overrides its part.
+class AddRoutineSeams {
+public:
+    virtual ~AddRoutineSeams() = default;
+
+    // File-type filter: whether the link's type is wanted.
+    virtual bool passesFileTypeFilter(const QString& /*address*/) { return true; }
+
+    // History: whether the address may be added (an address added before may be refused).
+    virtual bool historyAllowsAdd(const QString& /*address*/) { return true; }
+    virtual void recordInHistory(TDClass& /*job*/) {}
+
+    // Categories: give the job its category and that category's folder.
+    virtual void fileIntoCategory(TDClass& /*job*/) {}
+    // Site manager: per-site login, folder and connection limit.
+    virtual void applySiteSettings(TDClass& /*job*/) {}
+
+    // Queue: append the job to the download queue.
+    virtual void enqueue(TDClass& /*job*/) {}
+    // Download list: save it one second after the last change.
+    virtual void scheduleListSave() {}
+
+    // Dial-up: whether the network connection is up for the file-information probe.
+    virtual bool connectionIsUp() { return true; }
+
+    // Link extraction: the links of an HTML text, relative ones resolved against `base`.
+    virtual QList<PendingLink> extractLinks(const QString& /*text*/, const QString& /*base*/) {
+        return {};
+    }
+};
+
+}  // namespace vantrel

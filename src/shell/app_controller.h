@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "shell/add_routine_seams.h"
+
+namespace vantrel {
+
+class DownloadManager;
+class HandOffReceiver;
+class InstanceServer;
+class LinkAdder;
+class SecretStore;
+class SettingsStore;
+class UserInterface;
+struct CommandLine;
+
+// The running instance's core: settings, secrets, the jobs, the add path and the hand-off,
+// wired together and brought up in order. A GUI or a headless front end drives it and
+// answers its questions through the UserInterface it was given.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppController(UserInterface& ui, QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Brings up the program log, the secret store, the settings and the data folder, and
+    // records this instance's caption. False (with the reason) when the settings cannot be
+    // read or the data folder cannot be made.
+    bool start(const CommandLine& commandLine, QString* error);
+
+    // Requests from the instance socket go to the hand-off receiver.
+    void serve(InstanceServer& server);
+
+    // Start-up is over: payloads that waited are processed, then the program's own command
+    // line.
+    void becomeReady(const CommandLine& commandLine);
+
+    // Stops every job and saves the settings. False (with the reason) when they could not be
+    // written.
+    bool shutDown(QString* error);
+
+    DownloadManager& downloads() { return *downloads_; }
+    LinkAdder& adder() { return *adder_; }
+    HandOffReceiver& handOff() { return *handOff_; }
+    SettingsStore& settings() { return *settings_; }
+
+private:
+    UserInterface& ui_;
+    AddRoutineSeams seams_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<DownloadManager> downloads_;
+    std::unique_ptr<LinkAdder> adder_;
+    std::unique_ptr<HandOffReceiver> handOff_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,51 @@
+#include "shell/command_line.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "shell/hand_off_receiver.h"
+
+namespace vantrel {
+
+CommandLine CommandLine::parse(const QStringList& arguments, const QString& workingFolder) {
+    CommandLine line;
+    line.arguments = arguments;
+    const QString first = arguments.value(0);
+    line.help = first == QLatin1String("--help") || first == QLatin1String("-h");
+    line.version = first == QLatin1String("--version");
+    line.start = first.compare(QLatin1String("/start"), Qt::CaseInsensitive) == 0;
+    line.registerHandlers = first == QLatin1String("/RegisterHandlers");
+    line.forceLog = first == QLatin1String("/L");
+    line.logToStandardError = arguments.value(1) == QLatin1String("/DBG");
+    line.writeLanguageFile = first == QLatin1String("/INTL");
+    line.uninstall = arguments.contains(QStringLiteral("/UnInstall"));
+
+    const bool isSwitch = line.help || line.version || line.start || line.registerHandlers ||
+                          line.forceLog || line.writeLanguageFile || line.uninstall;
+    if (!first.isEmpty() && !isSwitch && !HasRecognisedScheme(first) &&
+        !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
+        first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
+        line.arguments[0] = QFileInfo(QDir(workingFolder), first).absoluteFilePath();
+    return line;
+}
+
+QString CommandLine::helpText(const QString& programName) {
+    return QStringLiteral(
+               "Usage: %1 [ADDRESS [COMMENT [REFERER]]]\n"
+               "       %1 FILE\n"
+               "       %1 [/start | /L [/DBG] | /RegisterHandlers | --help | --version]\n"
+               "\n"
+               "Downloads ADDRESS (http, https, ftp, file, mms, mmst, rtsp, pnm), or opens\n"
+               "the download that FILE belongs to. When Vantrel already runs, the address\n"
+               "is handed to it.\n"
+               "\n"
+               "  /start             start all downloads at launch\n"
+               "  /L                 write the program log (vt.log in the runtime folder)\n"
+               "  /L /DBG            write the program log to standard error\n"
+               "  /RegisterHandlers  register Vantrel with the desktop, then exit\n"
+               "  --help             show this help\n"
+               "  --version          show the version\n")
+        .arg(programName);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantrel {
+
+// The program's command line. Switches are recognised before an argument is taken as an
+// address or a file path:
+//   /start (first, any case)   start every download at launch
+//   /RegisterHandlers (first)  register the desktop and browser integration, then exit
+//   /L (first)                 write the program log even when the setting is off
+//   /DBG (second)              the program log goes to standard error
+//   /INTL (first)              write the source language file, then exit
+//   /UnInstall (anywhere)      uninstaller run (not part of this build)
+//   --help, --version
+struct CommandLine {
+    QStringList arguments;  // without the program name
+
+    bool help = false;
+    bool version = false;
+    bool start = false;
+    bool registerHandlers = false;
+    bool forceLog = false;
+    bool logToStandardError = false;
+    bool writeLanguageFile = false;
+    bool uninstall = false;
+
+    // `workingFolder` turns a relative file argument into an absolute path: the running
+    // instance that receives it has a working folder of its own.
+    static CommandLine parse(const QStringList& arguments, const QString& workingFolder);
+
+    QString firstArgument() const { return arguments.value(0); }
+    // What the running instance's own interpreter takes: argument 1, argument 2, and
+    // arguments 3 to the last joined by single blanks.
+    QString address() const { return arguments.value(0); }
+    QString comment() const { return arguments.value(1); }
+    QString referer() const { return arguments.mid(2).join(QLatin1Char(' ')); }
+
+    static QString helpText(const QString& programName);
+};
+
+}  // namespace vantrel

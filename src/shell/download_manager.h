@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "engine/job_list.h"
+
+namespace vantrel {
+
+class TDClass;
+struct TDataRec;
+
+// Owns every download job of the process, the list that orders them and the template job
+// that holds the properties of new downloads. The main window observes it; it never holds
+// engine state itself.
+class DownloadManager : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DownloadManager(QObject* parent = nullptr);
+    ~DownloadManager() override;
+
+    TPrjItems& jobs() { return jobs_; }
+    const TPrjItems& jobs() const { return jobs_; }
+    TDClass& templateJob() { return *template_; }
+
+    // The template's properties from the defaults for new downloads.
+    void resetTemplate(const TDataRec& settings);
+
+    // A new job with the template's properties and the next free identifier; owned by the
+    // manager but not listed yet.
+    TDClass* createJob();
+    // Lists the job at the top or the bottom (setting AddOnTop).
+    void listJob(TDClass* job);
+    // Takes the job out of the list and destroys it.
+    void deleteJob(TDClass* job);
+
+signals:
+    void jobListed(vantrel::TDClass* job);
+    void jobChanged(vantrel::TDClass* job);
+    // The job has left the list; it is destroyed once control returns to the event loop.
+    void jobUnlisted(vantrel::TDClass* job);
+
+private:
+    TPrjItems jobs_;
+    std::unique_ptr<TDClass> template_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vantrel {
+
+// A hand-off payload: name=value lines separated by CR LF, names found without regard to
+// case. Used for the text a second start or a browser hands over, and for the commands of
+// the browser menus.
+class HandOffLines {
+public:
+    HandOffLines() = default;
+    explicit HandOffLines(const QString& text);
+
+    bool isEmpty() const { return lines_.isEmpty(); }
+    const QStringList& lines() const { return lines_; }
+    QString text() const { return lines_.join(QStringLiteral("\r\n")); }
+
+    // The value of the first line named `name`; nullopt when there is none.
+    std::optional<QString> find(QStringView name) const;
+    // The value, or empty when absent.
+    QString value(QStringView name) const { return find(name).value_or(QString()); }
+    bool has(QStringView name) const { return find(name).has_value(); }
+    void set(QStringView name, const QString& value);
+
+    // The text a second start hands over: exactly the three lines URL, Comment and Referer,
+    // without a final line break. For "/OperaAll" the referer carries every further
+    // argument, each as a blank, the argument and CR LF.
+    static QString secondStartPayload(const QStringList& arguments);
+
+private:
+    QStringList lines_;
+};
+
+// The payload as it may be shown or logged: passwords inside addresses and the values of
+// Password, Cookie and CustomHeaders lines become "***".
+QString MaskedPayload(const QString& text);
+
+// A command is kept as one list entry: CR becomes the byte 0x02 and LF the byte 0x01.
+QString packLineBreaks(const QString& text);
+QString unpackLineBreaks(const QString& text);
+
+}  // namespace vantrel

@@ -1,0 +1,454 @@
+#include "shell/link_adder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QUrl>
+
+#include "common/message_table.h"
+#include "common/ole_date.h"
+#include "common/program_log.h"
+#include "common/safe_file_name.h"
+#include "common/settings_record.h"
+#include "engine/download_job.h"
+#include "engine/unique_free_name.h"
+#include "protocols/link_file_name.h"
+#include "protocols/url_rec.h"
+#include "shell/add_routine_seams.h"
+#include "shell/download_manager.h"
+#include "shell/hand_off_lines.h"
+#include "shell/settings_store.h"
+#include "shell/user_interface.h"
+
+namespace vantrel {
+
+namespace {
+
+const QString kPostDataMarker = QStringLiteral("%PostData%");
+
+QString percentDecoded(const QString& text) {
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A number from an add command, or nullopt when it is missing, not a number or outside
+// [low, high]: such a value falls back to the default instead of reaching the engine.
+std::optional<qint64> boundedNumber(const HandOffLines& lines, QStringView name, qint64 low,
+                                    qint64 high) {
+    const std::optional<QString> text = lines.find(name);
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->trimmed().toLongLong(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<QDateTime> parseLocalDateTime(const QString& text) {
+    const QLocale locale = QLocale::system();
+    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime parsed = locale.toDateTime(text, format);
+        if (parsed.isValid()) return parsed;
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    return iso.isValid() ? std::optional(iso) : std::nullopt;
+}
+
+// The characters an add command may not put into a file name.
+QString withoutForbiddenCharacters(QString name) {
+    for (const QChar c : QStringLiteral("\"*/:;?\\"))
+        name.replace(c, QLatin1Char('_'));
+    return name;
+}
+
+// The user name and password of a Basic "Authorization" line among custom headers.
+std::optional<std::pair<QString, QString>> basicCredentials(const QString& headers) {
+    for (const QString& line : headers.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
+        if (colon < 0 || QStringView(trimmed).left(colon).trimmed().compare(
+                             u"Authorization", Qt::CaseInsensitive) != 0)
+            continue;
+        const QString value = trimmed.mid(colon + 1).trimmed();
+        if (!value.startsWith(QStringLiteral("Basic "), Qt::CaseInsensitive)) continue;
+        const QByteArray decoded = QByteArray::fromBase64(value.mid(6).trimmed().toLatin1());
+        const qsizetype sep = decoded.indexOf(':');
+        if (sep < 0) continue;
+        return std::pair(QString::fromUtf8(decoded.left(sep)),
+                         QString::fromUtf8(decoded.mid(sep + 1)));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct LinkAdder::Draft {
+    QString address;
+    QString comment;
+    QString referer;
+    QString postData;
+    std::optional<TProjectData> data;
+};
+
+LinkAdder::LinkAdder(DownloadManager& manager, SettingsStore& settings, UserInterface& ui,
+                     AddRoutineSeams& seams, QObject* parent)
+    : QObject(parent), manager_(manager), settings_(settings), ui_(ui), seams_(seams) {}
+
+void LinkAdder::appendLink(const PendingLink& link) {
+    pendingLinks_ << link;
+}
+
+void LinkAdder::appendCommand(const QString& text) {
+    pendingCommands_ << packLineBreaks(text);
+}
+
+void LinkAdder::postAddNext() {
+    QMetaObject::invokeMethod(this, &LinkAdder::AddNext, Qt::QueuedConnection);
+}
+
+void LinkAdder::postParseAddAll(bool allChecked) {
+    QMetaObject::invokeMethod(
+        this, [this, allChecked] { ParseAddAll(allChecked); }, Qt::QueuedConnection);
+}
+
+bool LinkAdder::isFtpFolder(const QString& address) const {
+    if (!address.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive)) return false;
+    const qsizetype pathStart = address.indexOf(QLatin1Char('/'), 6);
+    if (pathStart < 0 || address.endsWith(QLatin1Char('/'))) return true;
+    const QString last = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
+    return !last.contains(QLatin1Char('.'));
+}
+
+int LinkAdder::AddNext() {
+    if (addingInProgress_) {
+        ui_.bringAddWindowsToFront();
+        return 0;
+    }
+    if (!pendingLinks_.isEmpty() && isFtpFolder(pendingLinks_.first().address) &&
+        pendingLinks_.first().address != ftpFolderDeclined_) {
+        const PendingLink link = pendingLinks_.first();
+        addingInProgress_ = true;
+        ui_.askYesNo(withLineBreaks(Msg(22)) + QStringLiteral("\n\n") + link.address,
+                     [this, link](bool browse) {
+                         addingInProgress_ = false;
+                         if (browse) {
+                             pendingLinks_.removeOne(link);
+                             ui_.browseFtpFolder(link.address);
+                         } else {
+                             ftpFolderDeclined_ = link.address;
+                         }
+                         continueQueues();
+                     });
+        return 0;
+    }
+    if (!pendingCommands_.isEmpty()) {
+        AddFromCommand(unpackLineBreaks(pendingCommands_.takeFirst()));
+        return lastAddSucceeded_ ? 1 : 0;
+    }
+    if (pendingLinks_.isEmpty()) return 0;
+
+    const PendingLink link = pendingLinks_.takeFirst();
+    if (link.address == ftpFolderDeclined_) ftpFolderDeclined_.clear();
+    const auto settings = CurrentSettings();
+    const bool dialling = settings->DialUp || settings->UseExternalDialer;
+    if (settings->UseGetInfoWindow && !operaMode_ && (!dialling || seams_.connectionIsUp())) {
+        ui_.showFileInformation(
+            link, [this, link] { AddUrl(link.address, link.comment, std::nullopt, link.referer); });
+        return 1;
+    }
+    return AddUrl(link.address, link.comment, std::nullopt, link.referer) ? 1 : 0;
+}
+
+TDClass* LinkAdder::AddUrl(const QString& address, const QString& comment,
+                           const std::optional<TProjectData>& projectData, const QString& referer) {
+    if (addingInProgress_) {
+        // One add at a time: this one waits for the add that has the user's attention.
+        pendingLinks_ << PendingLink{address, comment, referer};
+        ui_.bringAddWindowsToFront();
+        return nullptr;
+    }
+    WriteProgramLog(QStringLiteral("AddUrl"));
+    const auto settings = CurrentSettings();
+
+    Draft draft;
+    draft.comment = percentDecoded(comment);
+    draft.referer = referer;
+    if (draft.referer.isEmpty() && rememberedReferer_ && rememberedReferer_->first == address) {
+        draft.referer = rememberedReferer_->second;
+        rememberedReferer_.reset();
+    }
+    draft.address = address;
+    if (const qsizetype marker = address.indexOf(kPostDataMarker); marker >= 0) {
+        draft.postData = address.mid(marker + kPostDataMarker.size());
+        draft.address = address.left(marker);
+    }
+    if (settings->DecodeURLs) {
+        draft.address = percentDecoded(draft.address);
+        draft.referer = percentDecoded(draft.referer);
+    }
+    draft.data = projectData;
+
+    addingInProgress_ = true;
+    lastAddSucceeded_ = false;
+    if (settings->AutoAdd && !seams_.historyAllowsAdd(draft.address)) {
+        endAdd(nullptr);
+        return nullptr;
+    }
+    addFromTemplate(std::move(draft));
+    // Added at once unless a dialog still waits for the user.
+    return !addingInProgress_ && lastAddSucceeded_ ? lastAdded_.data() : nullptr;
+}
+
+void LinkAdder::addFromTemplate(Draft draft) {
+    const auto settings = CurrentSettings();
+    QPointer<TDClass> job = manager_.createJob();
+    job->SetURL(draft.address);
+    seams_.fileIntoCategory(*job);
+    if (draft.data && !draft.data->Path.isEmpty()) {
+        const QFileInfo target(draft.data->Path);
+        job->FName = safeFileName(target.fileName(), proposedName(draft.address));
+        if (target.isAbsolute()) job->FFolder = withSlash(target.absolutePath());
+    } else {
+        job->FName = proposedName(draft.address);
+    }
+    job->DefaultName = job->FName;
+
+    if (!settings->AutoAdd) {
+        ui_.reviewNewDownload(*job, [this, job, draft](bool add) {
+            if (!job) return endAdd(nullptr);
+            if (add) return finishAdd(job, draft);
+            job->deleteLater();
+            endAdd(nullptr);
+        });
+        return;
+    }
+    if (settings->AutoAddMode != 2) return finishAdd(job, draft);
+
+    const QString lastFolder = settings_.ReadSetting(u"LastSaveAsPath");
+    const QString folder =
+        QDir(lastFolder).exists() && !lastFolder.isEmpty() ? withSlash(lastFolder) : job->FFolder;
+    ui_.askSaveFileName(folder + job->FName, [this, job, draft](const QString& path) {
+        if (!job) return endAdd(nullptr);
+        if (path.isEmpty()) {
+            job->deleteLater();
+            return endAdd(nullptr);
+        }
+        const QFileInfo chosen(path);
+        QString name = chosen.fileName();
+        if (!name.contains(QLatin1Char('.')) && job->FName.contains(QLatin1Char('.')))
+            name += job->FName.mid(job->FName.lastIndexOf(QLatin1Char('.')));
+        if (name != job->FName) job->flNameChanged = true;
+        job->FName = name;
+        job->FFolder = withSlash(chosen.absolutePath());
+        settings_.WriteSetting(u"LastSaveAsPath", job->FFolder);
+        finishAdd(job, draft);
+    });
+}
+
+void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
+    const auto settings = CurrentSettings();
+    if (settings->OverwriteMode == 2 && job->NameTaken(job->FName))
+        job->FName = UniqueFreeName(job->FFolder, job->FName, job->WorkFileExtension);
+
+    // Credentials travel in the job's fields, never inside its saved address.
+    TURLRec url;
+    if (url.SetURL(draft.address) && !url.UserName().isEmpty()) {
+        job->UserName = url.UserName().trimmed();
+        job->Password = url.Password().trimmed();
+        job->SetURL(url.GetURL());
+    } else {
+        job->SetURL(draft.address);
+    }
+    if (draft.data) {
+        const TProjectData& data = *draft.data;
+        if (!data.UserName.isEmpty()) job->UserName = data.UserName;
+        if (!data.Password.isEmpty()) job->Password = data.Password;
+        if (!data.CustomHeaders.isEmpty()) job->CustomHeaders = data.CustomHeaders;
+        if (!data.Cookie.isEmpty()) job->CustomCookie = data.Cookie;
+        job->FileLength = data.Size;
+        job->FileDateTime = data.FileDate;
+    }
+    job->Comment = draft.comment;
+    job->Referer = draft.referer;
+    job->RefererType = 2;
+    job->LogThreads = QString(job->Threads, QLatin1Char('1'));
+    job->Added = oleNow();
+    QFile::remove(job->IndexFile);
+    job->PostData = draft.postData;
+    seams_.applySiteSettings(*job);
+
+    manager_.listJob(job);
+    lastAddSucceeded_ = true;
+    lastAdded_ = job;
+    if (settings->UseDownloadQueue && settings->AddToQueue &&
+        job->DownloadPriority() != Priority::kDoNotLoad)
+        seams_.enqueue(*job);
+    if (settings->StartAdded && !job->Schedule()) job->Start();
+    seams_.scheduleListSave();
+    seams_.recordInHistory(*job);
+    endAdd(job);
+}
+
+void LinkAdder::endAdd(TDClass* added) {
+    addingInProgress_ = false;
+    if (!added) lastAddSucceeded_ = false;
+    WriteProgramLog(QStringLiteral("/AddUrl"));
+    continueQueues();
+}
+
+void LinkAdder::continueQueues() {
+    if (!chosenBatch_.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (addingInProgress_ || chosenBatch_.isEmpty()) return;
+                const PendingLink link = chosenBatch_.takeFirst();
+                AddUrl(link.address, link.comment, std::nullopt, link.referer);
+            },
+            Qt::QueuedConnection);
+    } else if (!pendingLinks_.isEmpty() || !pendingCommands_.isEmpty()) {
+        postAddNext();
+    }
+}
+
+void LinkAdder::ParseAddAll(bool allChecked) {
+    QList<UserInterface::OfferedLink> offered;
+    QList<PendingLink> seen;
+    for (const PendingLink& link : std::as_const(pendingLinks_)) {
+        const bool repeat = std::any_of(seen.begin(), seen.end(), [&](const PendingLink& s) {
+            return s.address == link.address && s.comment == link.comment;
+        });
+        if (repeat) continue;
+        seen << link;
+        offered << UserInterface::OfferedLink{
+            link, allChecked || seams_.passesFileTypeFilter(link.address)};
+    }
+    pendingLinks_.clear();
+    if (offered.isEmpty()) {
+        ui_.showMessage(withLineBreaks(Msg(71)));
+        return;
+    }
+    ui_.offerLinks(offered, [this](const QList<PendingLink>& chosen) {
+        chosenBatch_ << chosen;
+        continueQueues();
+    });
+}
+
+void LinkAdder::AddFromCommand(const QString& text) {
+    const auto settings = CurrentSettings();
+    const HandOffLines lines(text);
+    const bool decode = settings->DecodeURLs;
+    const QString comment = percentDecoded(lines.value(u"Comment"));
+    QString address = lines.value(u"URL");
+    QString referer = lines.value(u"Referer");
+    if (decode) {
+        address = percentDecoded(address);
+        referer = percentDecoded(referer);
+    }
+    const QString mode = lines.value(u"Mode");
+
+    TProjectData data;
+    data.Path = lines.value(u"Path");
+    data.Size = boundedNumber(lines, u"Size", 0, std::numeric_limits<qint64>::max()).value_or(-1);
+    data.Cookie = QString::fromUtf8(QByteArray::fromBase64(lines.value(u"Cookie").toLatin1()));
+    data.CustomHeaders = lines.value(u"CustomHeaders");
+    data.UserName = lines.value(u"UserName");
+    data.Password = lines.value(u"Password");
+    const QString headers =
+        QString::fromUtf8(QByteArray::fromBase64(data.CustomHeaders.toLatin1()));
+    if (data.UserName.isEmpty()) {
+        if (const auto credentials = basicCredentials(headers)) {
+            data.UserName = credentials->first;
+            data.Password = credentials->second;
+        }
+    }
+    const std::optional<QDateTime> date = parseLocalDateTime(lines.value(u"Date"));
+    if (date) data.FileDate = oleFromDateTime(*date);
+
+    QString fileName = lines.value(u"FileName");
+    if (fileName.isEmpty()) {
+        const qsizetype marker = address.indexOf(kPostDataMarker);
+        fileName = proposedName(marker >= 0 ? address.left(marker) : address);
+    }
+    fileName = safeFileName(withoutForbiddenCharacters(fileName), CurrentSettings()->DefFileName);
+
+    QString status = Msg(108) + QStringLiteral(" '") + fileName + QLatin1Char('\'');
+    if (data.Size >= 0)
+        status += QStringLiteral(". ") + Msg(109) + QLatin1Char(' ') +
+                  QLocale::system().formattedDataSize(data.Size);
+    if (date)
+        status += QStringLiteral(". ") + Msg(110) + QLatin1Char(' ') +
+                  QLocale::system().toString(*date, QLocale::ShortFormat);
+    ui_.showStatus(status);
+
+    if (mode.compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0) {
+        if (data.Path.isEmpty()) data.Path = fileName;
+        AddUrl(address, comment, data, referer);
+        return;
+    }
+
+    TDClass* job = manager_.createJob();
+    job->SetURL(address);
+    job->Comment = comment;
+    job->Referer = referer;
+    job->RefererType = 2;
+    job->CustomHeaders = data.CustomHeaders;
+    job->CustomCookie = data.Cookie;
+    job->UserName = data.UserName;
+    job->Password = data.Password;
+    job->FileLength = data.Size;
+    job->FileDateTime = data.FileDate;
+    seams_.fileIntoCategory(*job);
+    const QFileInfo target(data.Path);
+    job->FName = safeFileName(withoutForbiddenCharacters(target.fileName()), fileName);
+    if (target.isAbsolute()) job->FFolder = withSlash(target.absolutePath());
+    job->DefaultName = job->FName;
+    job->Threads = static_cast<int>(
+        boundedNumber(lines, u"Threads", 1, TDClass::kMaxThreads).value_or(job->Threads));
+    // 5 belongs to scheduled jobs; a command cannot schedule.
+    job->SetPriority(static_cast<int>(boundedNumber(lines, u"Priority", 0, Priority::kScheduled - 1)
+                                          .value_or(job->DownloadPriority())));
+    if (const auto category = boundedNumber(lines, u"Category", 0, std::numeric_limits<int>::max()))
+        job->Category = static_cast<int>(*category);
+    const auto flag = [&](QStringView name) {
+        return lines.value(name).compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
+    };
+    job->flNameChanged = flag(u"DoNotRename");
+    job->flExitWhenDone = flag(u"ExitWhenDone");
+    job->flDeleteWhenDone = flag(u"DeleteWhenDone");
+    job->flNoDescription = flag(u"NoDescription");
+    job->LogThreads = QString(job->Threads, QLatin1Char('1'));
+    job->Added = oleNow();
+
+    manager_.listJob(job);
+    lastAddSucceeded_ = true;
+    lastAdded_ = job;
+    if (mode.compare(QStringLiteral("START"), Qt::CaseInsensitive) == 0)
+        job->Start();
+    else if (mode.compare(QStringLiteral("ADDTOQUEUE"), Qt::CaseInsensitive) == 0 &&
+             settings->UseDownloadQueue)
+        seams_.enqueue(*job);
+    seams_.scheduleListSave();
+    seams_.recordInHistory(*job);
+    postAddNext();
+}
+
+void LinkAdder::rememberReferer(const QString& address, const QString& referer) {
+    const auto settings = CurrentSettings();
+    if (lastAdded_ && settings->AutoAdd && settings->AutoAddMode == 0 &&
+        lastAdded_->URL() == address && lastAdded_->Referer.isEmpty()) {
+        lastAdded_->Referer = referer;
+        return;
+    }
+    rememberedReferer_ = std::pair(address, referer);
+}
+
+QString LinkAdder::proposedName(const QString& address) const {
+    return safeFileName(LinkFileName(address, true), CurrentSettings()->DefFileName);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "shell/project_data.h"
+
+namespace vantrel {
+
+class AddRoutineSeams;
+class DownloadManager;
+class SettingsStore;
+class TDClass;
+class UserInterface;
+
+// Turns links into download jobs, one at a time. Links and add commands wait in two queues;
+// each add may stop for the user (a save dialog, the review of a new download), and the next
+// one starts only when it is over, so nothing is ever added twice or half-way.
+class LinkAdder : public QObject {
+    Q_OBJECT
+
+public:
+    LinkAdder(DownloadManager& manager, SettingsStore& settings, UserInterface& ui,
+              AddRoutineSeams& seams, QObject* parent = nullptr);
+
+    // --- Queues ---------------------------------------------------------------------------
+    void appendLink(const PendingLink& link);
+    // An extended add command (name=value lines).
+    void appendCommand(const QString& text);
+    const QList<PendingLink>& PendingLinks() const { return pendingLinks_; }
+    const QStringList& PendingCommands() const { return pendingCommands_; }
+
+    // Adds the next waiting command or link, now or from the event loop.
+    int AddNext();
+    void postAddNext();
+    // Offers every waiting link at once, now or from the event loop.
+    void ParseAddAll(bool allChecked);
+    void postParseAddAll(bool allChecked);
+
+    bool AddingInProgress() const { return addingInProgress_; }
+    bool LastAddSucceeded() const { return lastAddSucceeded_; }
+    // Whether the link being handed over came from the Opera integration.
+    void setOperaMode(bool on) { operaMode_ = on; }
+
+    // The add routine. Returns the new job when it was added at once; nullptr when nothing
+    // was added or when the add waits for the user (jobListed of the manager tells then).
+    TDClass* AddUrl(const QString& address, const QString& comment,
+                    const std::optional<TProjectData>& projectData, const QString& referer);
+    // An extended add command.
+    void AddFromCommand(const QString& text);
+
+    // A referer that arrived apart from its link: used by the next add of that address, or
+    // at once by the job just added for it.
+    void rememberReferer(const QString& address, const QString& referer);
+
+private:
+    struct Draft;
+
+    void addFromTemplate(Draft draft);
+    void finishAdd(TDClass* job, const Draft& draft);
+    void endAdd(TDClass* added);
+    void continueQueues();
+    bool isFtpFolder(const QString& address) const;
+    QString proposedName(const QString& address) const;
+
+    DownloadManager& manager_;
+    SettingsStore& settings_;
+    UserInterface& ui_;
+    AddRoutineSeams& seams_;
+
+    QList<PendingLink> pendingLinks_;
+    QStringList pendingCommands_;
+    QList<PendingLink> chosenBatch_;
+    bool addingInProgress_ = false;
+    bool lastAddSucceeded_ = false;
+    bool operaMode_ = false;
+    QString ftpFolderDeclined_;
+    std::optional<std::pair<QString, QString>> rememberedReferer_;
+    QPointer<TDClass> lastAdded_;
+};
+
+}  // namespace vantrel

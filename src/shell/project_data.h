@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace vantrel {
+
+// What an extended add command supplies for a link beyond its address.
+struct TProjectData {
+    QString Path;           // full target path
+    qint64 Size = -1;       // expected length, -1 unknown
+    double FileDate = -1;   // file date-time, -1 none
+    QString Cookie;
+    QString CustomHeaders;  // Base64
+    QString UserName;
+    QString Password;
+};
+
+// A link waiting to be added: address, link text and the page it was found on.
+struct PendingLink {
+    QString address;
+    QString comment;
+    QString referer;
+
+    bool operator==(const PendingLink&) const = default;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "shell/project_data.h"
+
+namespace vantrel {
+
+class TDClass;
+
+// What the core asks of the person in front of the screen. The GUI answers with windows; a
+// headless front end answers from its settings and flags. Every answer comes back through a
+// callback, possibly before the call returns, so no question ever nests an event loop.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // Shows the main window and brings it to the front.
+    virtual void activateMainWindow() = 0;
+    // Brings the windows of an add that waits for the user to the front.
+    virtual void bringAddWindowsToFront() = 0;
+    // The first panel of the status bar.
+    virtual void showStatus(const QString& text) = 0;
+    virtual void showMessage(const QString& text) = 0;
+    virtual void askYesNo(const QString& text, std::function<void(bool yes)> answer) = 0;
+
+    // The save dialog of an add that asks for the file name: `proposed` is folder + name;
+    // the answer is the chosen path, empty when the user cancelled.
+    virtual void askSaveFileName(const QString& proposed,
+                                 std::function<void(const QString& path)> answer) = 0;
+
+    // A new download filled from the template, for the user to review and confirm; the
+    // answer says whether the job is to be added.
+    virtual void reviewNewDownload(TDClass& job, std::function<void(bool add)> answer) = 0;
+    // The file-information window: it asks the server about the link, then adds it through
+    // `add`.
+    virtual void showFileInformation(const PendingLink& link, std::function<void()> add) = 0;
+    // Offers several links at once; the answer holds the ones the user chose.
+    struct OfferedLink {
+        PendingLink link;
+        bool preselected = false;
+    };
+    virtual void offerLinks(const QList<OfferedLink>& links,
+                            std::function<void(const QList<PendingLink>& chosen)> answer) = 0;
+    virtual void browseFtpFolder(const QString& address) = 0;
+    // The properties of a listed download (a file path on the command line names it).
+    virtual void showJobProperties(TDClass& job) = 0;
+    // Imports a partly downloaded file as a download.
+    virtual void importIncompleteFile(const QString& path) = 0;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,106 @@
+// The desktop program as a user starts it, twice: the first start stays and shows its
+// window (on the offscreen platform), the second hands its address over and leaves.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "support/temp_home.h"
+
+namespace vantrel {
+namespace {
+
+class VantrelAppTest : public ::testing::Test {
+protected:
+    VantrelAppTest() {
+        // Added without dialogs: silently, without the information window, not started.
+        test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
+                        "[General]\nAutoAddMode=0\nUseGetInfoWindow=FALSE\nStartAdded=FALSE\n");
+    }
+    ~VantrelAppTest() override {
+        for (QProcess* process : {&second, &first}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+
+    void startProcess(QProcess& process, const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(VANTREL_BINARY, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    QString log() const {
+        return QString::fromUtf8(test::readFile(home.runtimeDir() + "/vantrel/vt.log"));
+    }
+
+    // Waits (without a fixed sleep) until the program log holds `text`.
+    bool logShows(const QString& text, int timeoutMs = 15000) const {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!log().contains(text)) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    void startFirstInstance() {
+        startProcess(first, {"/L"});
+        const QDeadlineTimer deadline(15000);
+        while (!QFile::exists(home.runtimeDir() + "/vantrel/instance.sock") &&
+               !deadline.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(logShows("AppData0: "));
+    }
+
+    test::TempHome home;
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(VantrelAppTest, ASecondStartHandsItsAddressToTheRunningInstance) {
+    startFirstInstance();
+    startProcess(second, {"http://127.0.0.1:9/dir/file.zip", "a comment"});
+    EXPECT_TRUE(logShows("Download added: #1 file.zip")) << log().toStdString();
+    // The second start shows what it handed over until the user closes that; this test is
+    // the user.
+    second.kill();
+    second.waitForFinished(3000);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    const QByteArray settings = test::readFile(home.configHome() + "/Corvano/Vantrel.conf");
+    EXPECT_TRUE(settings.contains("VTCaption=Vantrel ")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("MaxID=2")) << settings.toStdString();
+}
+
+TEST_F(VantrelAppTest, ASecondStartWithoutArgumentsOnlyRaisesTheWindow) {
+    startFirstInstance();
+    startProcess(second, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(log().contains("AddUrl"));
+}
+
+TEST_F(VantrelAppTest, HelpAndVersionNeedNoInstance) {
+    for (const char* option : {"--help", "--version"}) {
+        QProcess process;
+        startProcess(process, {option});
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_TRUE(process.readAllStandardOutput().contains("antrel")) << option;
+    }
+    EXPECT_FALSE(QFile::exists(home.runtimeDir() + "/vantrel/instance.lock"));
+}
+
+}  // namespace
+}  // namespace vantrel
