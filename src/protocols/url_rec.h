@@ -18,7 +18,7 @@ namespace vantrel {
 // could smuggle a line break or another control byte into a protocol command, and what cannot
 // be a host at all.
 class TURLRec {
-  public:
+public:
     // Splits `address` into the record. On refusal returns false with the reason in `error`
     // and leaves the record as it was. Credentials in the address replace the record's;
     // without any the record keeps its own, so that a caller may set them before or after.
@@ -63,7 +63,7 @@ class TURLRec {
 
     friend bool operator==(const TURLRec&, const TURLRec&) = default;
 
-  private:
+private:
     bool parse(QStringView address, QString* error);
     void storePath(QString path);
 

@@ -39,7 +39,10 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
         return false;
     }
     TDataRec record = settings_->LoadSettings({commandLine.firstArgument(), true});
-    if (!settings_->error().isEmpty()) WriteProgramLog(settings_->error());
+    if (!settings_->error().isEmpty()) {
+        WriteProgramLog(settings_->error());
+        startupProblem_ = settings_->error();
+    }
     PublishSettings(record);
     if (!QDir().mkpath(record.DataFolder)) {
         *error = record.DataFolder + QStringLiteral(": cannot create the data folder");
@@ -62,7 +65,10 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
     }
     settings_->file().setValue(u"Size&Pos/Bar0", u"Row", QStringLiteral("0"));
     settings_->file().setValue(u"Size&Pos/Bar1", u"Row", QStringLiteral("1"));
-    if (!settings_->SaveSettings(record, true)) WriteProgramLog(settings_->error());
+    if (!settings_->SaveSettings(record, true)) {
+        WriteProgramLog(settings_->error());
+        startupProblem_ = settings_->error();
+    }
     return true;
 }
 
@@ -76,6 +82,8 @@ void AppController::serve(InstanceServer& server) {
 }
 
 void AppController::becomeReady(const CommandLine& commandLine) {
+    // Nothing could be shown before the window was up.
+    if (!startupProblem_.isEmpty()) ui_.showMessage(startupProblem_);
     handOff_->setReady();
     const bool onlySwitches =
         commandLine.arguments.isEmpty() || commandLine.start || commandLine.forceLog;

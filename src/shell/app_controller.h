@@ -55,6 +55,7 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
+    QString startupProblem_;
 };
 
 }  // namespace vantrel

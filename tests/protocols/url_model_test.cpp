@@ -208,8 +208,7 @@ TEST(URLModel, RefusesWhatCannotBeAHost) {
 TEST(URLModel, RefusesControlCharactersThatWouldReachACommand) {
     const char* refused[] = {
         "http://host/a\r\nX-Injected: 1",
-        "http://host/a\x7f"
-        "b",
+        "http://host/a\177b",
         "http://ho\tst/",
         "ftp://host/a%0D%0ADELE%20b",
         "ftp://host/a%00b",

@@ -1,0 +1,719 @@
+#include "protocols/http_client.h"
+
+#include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include "protocols/connection_defaults.h"
+#include "protocols/cookie_store.h"
+#include "protocols/host_resolver.h"
+#include "protocols/http_request.h"
+#include "protocols/tcp_channel.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kResolveSlot = 1;
+constexpr int kFreshAttempts = 1000000;
+// A refusal that comes this fast is reported only a second later, so that an owner that
+// retries at once does not spin.
+constexpr qint64 kInstantRefusalMs = 1040;
+constexpr int kRefusalReportDelayMs = 1000;
+// Progress lines are for people: a few per second are enough at any speed.
+constexpr qint64 kProgressIntervalMs = 250;
+
+}  // namespace
+
+class THTTPClient::Guard {
+public:
+    explicit Guard(THTTPClient* client) : client_(client), generation_(client->generation_) {}
+    bool alive() const { return client_ && client_->generation_ == generation_; }
+
+private:
+    QPointer<THTTPClient> client_;
+    quint64 generation_;
+};
+
+THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
+    : QObject(parent), resolver_(resolver ? *resolver : HostResolver::shared()) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &THTTPClient::onTimer);
+}
+
+THTTPClient::~THTTPClient() { resolver_.Cancel(this, kResolveSlot); }
+
+// --- Address ------------------------------------------------------------------------------
+
+QString THTTPClient::originOf(const TURLRec& url) const {
+    return QString::number(url.Protocol()) + QLatin1Char('|') + url.Host().toLower() +
+           QLatin1Char('|') + QString::number(url.Port());
+}
+
+bool THTTPClient::SetURL(const QString& address, QString* error) {
+    TURLRec next = url_;
+    next.SetUserName(QString());
+    next.SetPassword(QString());
+    if (!next.SetURL(address, error)) return false;
+    if (!next.UserName().isEmpty()) {
+        credentialsOrigin_ = originOf(next);
+    } else {
+        next.SetUserName(url_.UserName());
+        next.SetPassword(url_.Password());
+        if (credentialsOrigin_.isEmpty()) credentialsOrigin_ = originOf(next);
+    }
+    url_ = next;
+    return true;
+}
+
+void THTTPClient::SetUserName(const QString& name) {
+    url_.SetUserName(name);
+    credentialsOrigin_ = originOf(url_);
+}
+
+void THTTPClient::SetPassword(const QString& password) {
+    url_.SetPassword(password);
+    credentialsOrigin_ = originOf(url_);
+}
+
+bool THTTPClient::sendCredentialsAndCookies() const {
+    return credentialsOrigin_ == originOf(url_);
+}
+
+// --- Range properties ---------------------------------------------------------------------
+
+void THTTPClient::SetRegetPos(qint64 value) {
+    if (value == regetPos_) return;
+    const qint64 delta = regetPos_ - value;
+    regetPos_ = value;
+    // An answer from byte 0 whatever was asked has no range to move.
+    if (url_.Protocol() == kHTTP && statusCode_ == 200) return;
+    if (remaining_ != kUnknown) {
+        remaining_ += delta;
+        if (remaining_ < 0) remaining_ = kUnknown;
+    }
+    if (contentLength_ != 0) contentLength_ += delta;
+}
+
+void THTTPClient::SetRegetTo(qint64 value) {
+    if (value == regetTo_) return;
+    const qint64 delta = regetTo_ > 0 ? regetTo_ - value : contentLength_ - value - 1;
+    regetTo_ = value;
+    if (remaining_ != kUnknown) remaining_ = std::max<qint64>(0, remaining_ - delta);
+    if (contentLength_ != 0) contentLength_ -= delta;
+}
+
+void THTTPClient::SetContentLength(qint64 value) {
+    if (remaining_ != kUnknown) remaining_ += value - contentLength_;
+    contentLength_ = value;
+}
+
+void THTTPClient::SetSuspend(bool on) {
+    suspend_ = on;
+    if (on || !readingHeld_) return;
+    readingHeld_ = false;
+    // The data waiting in the kernel raises the read event again.
+    if (busy_ && channel_) {
+        channel_->setReading(true);
+        armTimer(TimeOut);
+    }
+}
+
+// --- Start and Stop -----------------------------------------------------------------------
+
+bool THTTPClient::schemeSupported() const {
+    // HTTP through its own sockets, and FTP through an HTTP proxy; no tunnels yet.
+    const bool tunnel = ProxyType == 2 || ProxyType == 4 || ProxyType == 6;
+    return !tunnel && (url_.Protocol() == kHTTP || (url_.Protocol() == kFTP && ProxyType == 1));
+}
+
+bool THTTPClient::Start(bool resume) {
+    if (!schemeSupported()) {
+        status(QStringLiteral("Protocol of ") + url_.GetURL() +
+                   QStringLiteral(" is not supported by this connection."),
+               kInfo);
+        return false;
+    }
+    if (regetPos_ > 0 && regetTo_ > 0 && regetTo_ < regetPos_) return false;
+
+    ++generation_;
+    busy_ = true;
+    headerDone_ = false;
+    lastError_ = kNoError;
+    chunked_ = false;
+    bodyStarted_ = false;
+    contentLengthZero_ = false;
+    chunkedDecoder_.reset();
+    scanner_.reset();
+    readingHeld_ = false;
+    channel_.reset();
+    resumed_ = resume;
+    if (!resume) {
+        attempts_ = kFreshAttempts;
+        contentLength_ = 0;
+        statusCode_ = 0;
+        complete_ = false;
+        header_.clear();
+        remaining_ = kUnknown;
+        curPos_ = regetPos_;
+        phase_ = kIdle;
+        ChunkedBytes = 0;
+        if (StartDelay > 0) {
+            transferOpen_ = true;
+            phase_ = kDelaying;
+            status(QStringLiteral("Delay %1 seconds before %2.")
+                       .arg(StartDelay / 1000)
+                       .arg(url_.GetURL()),
+                   kCountdown);
+            armTimer(std::min(StartDelay, 1000));
+            return true;
+        }
+        ExpectedSize = -1;
+    }
+    IfModifiedSince = IfModifiedSince.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (std::any_of(IfModifiedSince.begin(), IfModifiedSince.end(),
+                    [](QChar c) { return c.unicode() < 0x20; }))
+        IfModifiedSince.clear();
+
+    const ConnectionDefaults& defaults = ConnectionDefaults::shared();
+    HttpRequestSpec spec;
+    spec.url = url_;
+    spec.httpVersion = HttpVersion.isEmpty() ? defaults.httpVersion : HttpVersion;
+    spec.postData = PostData;
+    spec.ifModifiedSince = IfModifiedSince;
+    spec.sendCredentials = sendCredentialsAndCookies();
+    spec.accept = Accept;
+    spec.referer = Referer;
+    spec.acceptGzip = defaults.acceptGzip;
+    spec.resumed = resume;
+    spec.regetPos = regetPos_;
+    spec.regetTo = regetTo_;
+    spec.curPos = curPos_;
+    spec.openEndedRange = OpenEndedRange;
+    spec.rangeFromZero = RangeFromZero;
+    spec.userAgent = UserAgent;
+    spec.defaultUserAgent = defaults.userAgent;
+    spec.proxyType = ProxyType;
+    spec.proxyUser = ProxyUser;
+    spec.proxyPassword = ProxyPassword;
+    spec.rawRequest = RawRequest;
+    const bool mayCarryCookies = spec.sendCredentials;
+    const QString ownCookies = std::exchange(Cookies, QString());
+    if (mayCarryCookies && !ownCookies.isEmpty()) {
+        spec.cookie = ownCookies;
+    } else if (defaults.cookies) {
+        spec.cookie = defaults.cookies->cookieHeaderFor(url_.GetURL());
+    }
+    RawRequest.clear();
+    request_ = BuildHttpRequest(spec);
+
+    transferOpen_ = true;
+    lookUpAndConnect();
+    return true;
+}
+
+QString THTTPClient::connectHostName() const {
+    return ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyHost : url_.Host();
+}
+
+quint16 THTTPClient::connectPort() const {
+    return static_cast<quint16>(ProxyType >= 1 && ProxyType != 3 && ProxyType != 5
+                                    ? ProxyPort
+                                    : url_.Port());
+}
+
+void THTTPClient::lookUpAndConnect() {
+    const QString name = connectHostName();
+    if (const auto known = resolver_.Lookup(name)) {
+        addresses_ = *known;
+        nextAddress_ = 0;
+        connectToNextAddress();
+        return;
+    }
+    phase_ = kResolvingHost;
+    status(QStringLiteral("Looking up host ") + name + QStringLiteral("..."), kInfo);
+    armTimer(TimeOut);
+    const Guard guard(this);
+    resolver_.Request(this, kResolveSlot, name,
+                      [this, guard](const QList<QHostAddress>& addresses) {
+                          if (guard.alive()) onHostResolved(addresses);
+                      });
+}
+
+void THTTPClient::onHostResolved(const QList<QHostAddress>& addresses) {
+    if (phase_ != kResolvingHost) return;
+    phase_ = kIdle;
+    timer_.stop();
+    if (addresses.isEmpty()) {
+        lastError_ = kHostNotFound;
+        busy_ = false;
+        status(QStringLiteral("Host ") + connectHostName() + QStringLiteral(" not found."), kFinal);
+        end(kDoneError);
+        return;
+    }
+    addresses_ = addresses;
+    nextAddress_ = 0;
+    connectToNextAddress();
+}
+
+void THTTPClient::connectToNextAddress() {
+    phase_ = kConnecting;
+    if (nextAddress_ == 0) {
+        status(ProxyType != 0 ? QStringLiteral("Connecting to Proxy server (%1:%2)...")
+                                    .arg(ProxyHost)
+                                    .arg(ProxyPort)
+                              : QStringLiteral("Connecting to host ") + url_.Host() +
+                                    QStringLiteral("..."),
+               kInfo);
+        connectClock_.start();
+    }
+    channel_ = std::make_unique<TcpChannel>();
+    connect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
+    connect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
+    connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
+    connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+    armTimer(TimeOut);
+    if (!channel_->connectTo(addresses_.at(nextAddress_), connectPort())) {
+        // Failed at once (no route, no such family): as a refusal, after the event loop.
+        QMetaObject::invokeMethod(this, &THTTPClient::onConnectFailed, Qt::QueuedConnection);
+    }
+}
+
+void THTTPClient::onConnectFailed() {
+    if (phase_ != kConnecting) return;
+    timer_.stop();
+    if (++nextAddress_ < addresses_.size()) {
+        connectToNextAddress();
+        return;
+    }
+    channel_.reset();
+    if (connectClock_.elapsed() < kInstantRefusalMs) {
+        phase_ = kRefused;
+        armTimer(kRefusalReportDelayMs);
+        return;
+    }
+    phase_ = kIdle;
+    lastError_ = kConnectionRefused;
+    status(QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed."), kInfo);
+    end(kDoneError);
+}
+
+void THTTPClient::onConnected() {
+    phase_ = kIdle;
+    timer_.stop();
+    status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" connected. Waiting for ") +
+               url_.GetURL() + QStringLiteral("."),
+           kInfo);
+    channel_->write(request_);
+    const Guard guard(this);
+    protocolText(LoggableRequestHeader(request_), kSent);
+    if (!guard.alive()) return;
+    channel_->setReading(!(suspend_ && headerDone_));
+    armTimer(TimeOut);
+}
+
+void THTTPClient::Stop(const QString& reason) {
+    resolver_.Cancel(this, kResolveSlot);
+    const bool wasBusy = busy_;
+    finish();
+    if (!wasBusy && !transferOpen_) return;
+    if (remaining_ == 0) complete_ = true;
+    status(complete_ ? (IfModifiedSince.isEmpty() ? QStringLiteral("Download complete .")
+                                                  : QStringLiteral("Download complete.."))
+                     : QStringLiteral("Aborted. ") + reason,
+           kFinal);
+    end(kDoneStopped);
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+void THTTPClient::onReadable() {
+    if (!channel_) return;
+    if (suspend_ && headerDone_) {
+        // Held: the data stays in the kernel and the server waits; no time-out runs.
+        readingHeld_ = true;
+        channel_->setReading(false);
+        timer_.stop();
+        return;
+    }
+    if (buffer_.size() < static_cast<size_t>(ConnectionDefaults::shared().receiveBlockSize))
+        buffer_.resize(static_cast<size_t>(ConnectionDefaults::shared().receiveBlockSize));
+    const qint64 n = channel_->read(buffer_.data(), static_cast<qint64>(buffer_.size()));
+    if (n == TcpChannel::kNothingYet) return;
+    if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
+        handleClose();
+        return;
+    }
+    armTimer(TimeOut);
+    ConnectionDefaults::shared().trafficBytes += n;
+    if (n > 10) attempts_ = kFreshAttempts;
+    handleBytes(buffer_.data(), n);
+}
+
+void THTTPClient::handleBytes(const char* data, qint64 length) {
+    if (headerDone_) {
+        handleBody(data, length);
+        return;
+    }
+    collectHeader(data, length);
+}
+
+void THTTPClient::collectHeader(const char* data, qint64 length) {
+    reportProgress(false);
+    if (header_.isEmpty() && !resumed_ && scanner_.bufferedBytes() == 0 && data[0] != 'H' &&
+        data[0] != 'I' && data[0] != 'R') {
+        // No header at all: everything is body.
+        interpretHeader(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n"), data, length);
+        return;
+    }
+    switch (scanner_.feed(data, length)) {
+        case HeaderScanner::State::kIncomplete:
+            return;
+        case HeaderScanner::State::kTooLarge:
+            fail(QStringLiteral("Response header too large."));
+            return;
+        case HeaderScanner::State::kComplete: {
+            const QByteArray text = scanner_.header();
+            const QByteArray rest = scanner_.body();
+            interpretHeader(text, rest.constData(), rest.size());
+            return;
+        }
+    }
+}
+
+void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint64 restLength) {
+    const Guard guard(this);
+    protocolText(QString::fromLatin1(text), kReceived);
+    if (!guard.alive()) return;
+    const HttpResponseHeader header(text);
+    const int code = header.statusCode();
+
+    if (resumed_) {
+        const auto range = header.contentRange();
+        if (code != 206 || !range || range->first != curPos_) {
+            finish();
+            complete_ = false;
+            status(code == 206 ? QStringLiteral("Content-Range does not match the request.")
+                               : QStringLiteral("Reget is not supported."),
+                   kFinal);
+            end(code == 206 ? kDoneError : kDoneClosed);
+            return;
+        }
+        headerDone_ = true;
+        chunked_ = header.isChunked();
+        if (restLength > 0) handleBody(rest, restLength);
+        return;
+    }
+
+    header_ = text;
+    if (statusCode_ == 0) statusCode_ = code;
+    const bool ranged = regetPos_ > 0 || regetTo_ != 0;
+    if (code == 206 && ranged && regetTo_ >= 0) {
+        // Data at the wrong offset is worse than no data.
+        const auto range = header.contentRange();
+        if (!range || range->first != curPos_) {
+            fail(QStringLiteral("Content-Range does not match the request."));
+            return;
+        }
+    }
+
+    chunked_ = header.isChunked();
+    const std::optional<qint64> declared = header.contentLength();
+    contentLengthZero_ = declared && *declared == 0 && !chunked_;
+    qint64 length = chunked_ ? 0 : declared.value_or(0);
+    if (!chunked_ && !declared) {
+        // A range without a length is as long as the range.
+        if (const auto range = header.contentRange(); range && range->first >= 0)
+            length = range->last - range->first + 1;
+    }
+    if (length > 0) {
+        remaining_ = length;
+        contentLength_ = length;
+        if (SizeLimit > 0 && SizeLimit * 1024 < remaining_) {
+            finish();
+            complete_ = true;
+            status(QStringLiteral("File size limit exceed."), kFinal);
+            end(kDoneSizeLimit);
+            return;
+        }
+    }
+
+    const QString lastModified = QString::fromLatin1(header.value("Last-Modified").value_or(""));
+    if (!IfModifiedSince.isEmpty() && IfModifiedSince == lastModified) {
+        header_ = QByteArrayLiteral("HTTP/1.0 304 Not Modified\r\n") +
+                  (header_.toLower().startsWith("http/") ? header_.mid(header_.indexOf('\n') + 1)
+                                                         : QByteArrayLiteral("\r\n"));
+        statusCode_ = 304;
+        emit OnHeader();
+        if (!guard.alive()) return;
+        complete_ = true;
+        finish();
+        status(QStringLiteral("Read Transaction complete. Status: 304 Not Modified."), kFinal);
+        end(kDoneFinal);
+        return;
+    }
+
+    if (ConnectionDefaults::shared().cookies)
+        ConnectionDefaults::shared().cookies->storeFromResponse(url_.GetURL(),
+                                                                header.values("Set-Cookie"));
+
+    headerDone_ = true;
+    emit OnHeader();
+    if (!guard.alive()) return;
+
+    if (busy_ && (contentLengthZero_ || statusCode_ > 299)) {
+        finish();
+        complete_ = true;
+        status(QStringLiteral("Read Transaction complete. Status: ") + statusLine() +
+                   QLatin1Char('.'),
+               kFinal);
+        end(kDoneFinal);
+        return;
+    }
+    if (restLength > 0) handleBody(rest, restLength);
+}
+
+void THTTPClient::handleBody(const char* data, qint64 length) {
+    if (!bodyStarted_) {
+        bodyStarted_ = true;
+        // A page sent with a wrong header is not chunked, whatever it claims.
+        if (chunked_ && length > 0 && data[0] == '<') chunked_ = false;
+    }
+    if (remaining_ != kUnknown && length > remaining_) length = remaining_;
+    if (remaining_ != kUnknown) remaining_ -= length;
+    curPos_ += length;
+    reportProgress(false);
+
+    const Guard guard(this);
+    if (!chunked_) {
+        if (length > 0) emit OnData(data, length);
+        if (!guard.alive()) return;
+    } else {
+        // The pieces are gathered first: a handler may delete the worker, decoder included.
+        QVarLengthArray<std::pair<const char*, qint64>, 16> pieces;
+        const ChunkedDecoder::Result result = chunkedDecoder_.feed(
+            data, length, [&](const char* piece, qint64 size) { pieces.append({piece, size}); });
+        for (const auto& [piece, size] : pieces) {
+            emit OnData(piece, size);
+            if (!guard.alive()) return;
+        }
+        ChunkedBytes += result.framingBytes;
+        if (result.error) {
+            fail(chunkedDecoder_.error());
+            return;
+        }
+        if (chunkedDecoder_.done()) remaining_ = 0;
+    }
+
+    const bool limitPassed = sizeLimitPassed();
+    if (remaining_ > 0 && !limitPassed) return;
+    if (!busy_) return;
+    finish();
+    complete_ = true;
+    reportProgress(true);
+    if (!guard.alive()) return;
+    if (limitPassed) {
+        status(QStringLiteral("File size limit exceed."), kFinal);
+        end(kDoneSizeLimit);
+        return;
+    }
+    status(QStringLiteral("Download complete.") +
+               (statusCode_ > 299 ? QStringLiteral(" Status: ") + statusLine() + QLatin1Char('.')
+                : IfModifiedSince.isEmpty() ? QString()
+                                            : QStringLiteral(".")),
+           kFinal);
+    end(kDoneFinal);
+}
+
+bool THTTPClient::sizeLimitPassed() const { return SizeLimit > 0 && curPos_ > SizeLimit * 1024; }
+
+void THTTPClient::handleClose() {
+    if (remaining_ <= 0) complete_ = true;
+    channel_.reset();
+    timer_.stop();
+    if (!busy_) return;
+    busy_ = false;
+    const Guard guard(this);
+
+    if (!resumed_ && statusCode_ == 0 && scanner_.bufferedBytes() > 0) {
+        // The server closed before the blank line: what came may still be a whole answer.
+        QByteArray text = scanner_.buffered();
+        if (text.toLower().startsWith("http/") && text.contains('\n')) {
+            text += "\r\n";
+            statusCode_ = HttpResponseHeader(text).statusCode();
+            if (statusCode_ > 299) {
+                header_ = text;
+                protocolText(QString::fromLatin1(text), kReceived);
+                if (!guard.alive()) return;
+                emit OnHeader();
+                if (!guard.alive()) return;
+                complete_ = true;
+            }
+        }
+    }
+    if (!complete_) status(completionText(), kFinal);
+    if (!guard.alive()) return;
+
+    --attempts_;
+    const bool resumable = (!headerDone_ || contentLength_ > 0) && curPos_ > 0;
+    if (AutoResume && resumable && !complete_ && statusCode_ >= 200 && statusCode_ <= 255 &&
+        attempts_ > 0 && Start(true))
+        return;
+    PostData.clear();
+    if (complete_) status(completionText(), kFinal);
+    if (!guard.alive()) return;
+    end(kDoneClosed);
+}
+
+QString THTTPClient::completionText() const {
+    if (statusCode_ != 200 && statusCode_ != 206 && statusCode_ != 0)
+        return QStringLiteral("Download complete. Status: ") + statusLine() + QLatin1Char('.');
+    return IfModifiedSince.isEmpty() ? QStringLiteral("Download complete.")
+                                     : QStringLiteral("Download complete..");
+}
+
+// --- Timer --------------------------------------------------------------------------------
+
+void THTTPClient::armTimer(int ms) {
+    if (ms > 0)
+        timer_.start(ms);
+    else
+        timer_.stop();
+}
+
+void THTTPClient::onTimer() {
+    switch (phase_) {
+        case kDelaying: {
+            StartDelay -= 1000;
+            if (StartDelay <= 0) {
+                StartDelay = 0;
+                const Guard guard(this);
+                transferOpen_ = false;
+                if (Start(false)) return;
+                if (!guard.alive()) return;
+                transferOpen_ = true;
+                busy_ = false;
+                lastError_ = kDelayedRestartFailed;
+                end(kDoneError);
+                return;
+            }
+            status(QStringLiteral("Delay %1 seconds before %2.")
+                       .arg(StartDelay / 1000)
+                       .arg(url_.GetURL()),
+                   kCountdown);
+            armTimer(std::min(StartDelay, 1000));
+            return;
+        }
+        case kRefused:
+            lastError_ = kConnectionTimedOut;
+            phase_ = kIdle;
+            status(QStringLiteral("Connection to host ") + url_.Host() +
+                       QStringLiteral(" failed  ."),
+                   kInfo);
+            end(kDoneError);
+            return;
+        case kResolvingHost:
+        case kResolvingTarget:
+        case kConnecting:
+            resolver_.Cancel(this, kResolveSlot);
+            phase_ = kIdle;
+            status(QStringLiteral("Connection Timed out."), kFinal);
+            end(kDoneTimeOut);
+            return;
+        default:
+            onTimeOutOfSilence();
+    }
+}
+
+void THTTPClient::onTimeOutOfSilence() {
+    if (!busy_) return;
+    if (remaining_ == 0) complete_ = true;
+    channel_.reset();
+    busy_ = false;
+    const Guard guard(this);
+    status(complete_ ? (IfModifiedSince.isEmpty() ? QStringLiteral("Download complete  .")
+                                                  : QStringLiteral("Download complete.."))
+                     : QStringLiteral("Connection Timed out."),
+           kFinal);
+    if (!guard.alive()) return;
+    --attempts_;
+    if (AutoResume && statusCode_ >= 200 && statusCode_ <= 255 && contentLength_ > 0 &&
+        curPos_ > 0 && !complete_ && attempts_ > 0 && Start(true))
+        return;
+    end(kDoneTimeOut);
+}
+
+// --- Endings ------------------------------------------------------------------------------
+
+void THTTPClient::finish() {
+    busy_ = false;
+    timer_.stop();
+    channel_.reset();
+    phase_ = kIdle;
+}
+
+void THTTPClient::fail(const QString& message) {
+    finish();
+    complete_ = false;
+    lastError_ = kProtocolError;
+    const Guard guard(this);
+    status(message, kFinal);
+    if (guard.alive()) end(kDoneError);
+}
+
+void THTTPClient::end(int code) {
+    busy_ = false;
+    timer_.stop();
+    channel_.reset();
+    PostData.clear();
+    if (!transferOpen_) return;
+    transferOpen_ = false;
+    ++generation_;
+    emit OnDone(code);
+}
+
+// --- Status lines -------------------------------------------------------------------------
+
+QString THTTPClient::statusLine() const {
+    return QString::number(statusCode_) + QLatin1Char(' ') + HttpStatusText(statusCode_);
+}
+
+void THTTPClient::status(const QString& text, int kind) { emit OnStatus(text, 0, kind); }
+
+void THTTPClient::protocolText(const QString& text, int direction) {
+    static const QRegularExpression secret(QStringLiteral("^(Set-Cookie\\s*:).*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const Guard guard(this);
+    int flags = direction;
+    for (QString line : text.split(QRegularExpression(QStringLiteral("[\r\n]")),
+                                   Qt::SkipEmptyParts)) {
+        // Streaming servers' challenges are never shown.
+        if (line.contains(QStringLiteral("realchallenge2")) ||
+            line.contains(QStringLiteral("realchallenge3")))
+            continue;
+        line.replace(secret, QStringLiteral("\\1 ***"));
+        emit OnStatus(line, flags, kProtocolText);
+        if (!guard.alive()) return;
+        flags = direction | kContinuation;
+    }
+}
+
+void THTTPClient::reportProgress(bool force) {
+    if (!force && progressClock_.isValid() && progressClock_.elapsed() < kProgressIntervalMs)
+        return;
+    progressClock_.start();
+    QString text;
+    if (!headerDone_) {
+        text = QStringLiteral("Transferring data from ") + url_.GetURL() + QLatin1Char('.');
+    } else if (contentLength_ > 0 && remaining_ != kUnknown) {
+        const qint64 percent = 100 - remaining_ * 100 / contentLength_;
+        text = QStringLiteral("%1% of %2 bytes of %3.")
+                   .arg(percent)
+                   .arg(contentLength_)
+                   .arg(url_.GetURL());
+    } else {
+        text = QStringLiteral("%1 bytes of %2.").arg(curPos_).arg(url_.GetURL());
+    }
+    status(text, kProgress);
+}
+
+}  // namespace vantrel

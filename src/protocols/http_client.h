@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "protocols/chunked_decoder.h"
+#include "protocols/http_response_header.h"
+#include "protocols/url_rec.h"
+
+namespace vantrel {
+
+class HostResolver;
+class TcpChannel;
+
+// One connection to one server for one address: it resolves the host, connects, sends the
+// request, splits the answer into header and body and hands both to its owner through
+// signals. It never blocks; everything happens in the event loop of its thread.
+//
+// Every Start() that returns true is followed by exactly one OnDone, the last signal of that
+// transfer. A handler may call Stop() or Start() on the worker, or delete it, from inside any
+// of its signals: the worker notices and touches nothing more of the old transfer.
+class THTTPClient : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::max();
+
+    // Causes of the last failure (LastError).
+    enum Error {
+        kNoError = -1,
+        kConnectionRefused = 0,
+        kDelayedRestartFailed = 1,
+        kConnectionTimedOut = 2,
+        kHostNotFound = 3,
+        kSocketError = 4,
+        kProtocolError = 5,
+    };
+    // Where a transfer is before it is connected (Phase).
+    enum PhaseValue {
+        kIdle = 0,
+        kResolvingHost = 1,
+        kResolvingTarget = 2,
+        kConnecting = 3,
+        kRefused = 4,
+        kDelaying = 5,
+    };
+    // Reasons of OnDone.
+    enum DoneCode {
+        kDoneFinal = 0,
+        kDoneClosed = 1,
+        kDoneTimeOut = 2,
+        kDoneStopped = 3,
+        kDoneError = 4,
+        kDoneSizeLimit = 5,
+    };
+    // Kinds of OnStatus lines.
+    enum StatusKind { kInfo = 0, kProgress = 1, kFinal = 2, kProtocolText = 3, kCountdown = 10 };
+    // Flags of protocol text lines.
+    static constexpr int kSent = 1;
+    static constexpr int kReceived = 2;
+    static constexpr int kContinuation = 32768;
+
+    explicit THTTPClient(QObject* parent = nullptr, HostResolver* resolver = nullptr);
+    ~THTTPClient() override;
+
+    // --- Address --------------------------------------------------------------------------
+    // A login in the address, or one set later, belongs to the origin (scheme, host and port)
+    // it was given for: after the address moves to another origin (a redirect), neither the
+    // login nor the owner's cookie text is sent.
+    [[nodiscard]] bool SetURL(const QString& address, QString* error = nullptr);
+    QString GetURL(bool forProxy = false) const { return url_.GetURL(forProxy); }
+    const TURLRec& URLRec() const { return url_; }
+    void SetUserName(const QString& name);
+    void SetPassword(const QString& password);
+
+    // --- Properties -----------------------------------------------------------------------
+    qint64 RegetPos() const { return regetPos_; }
+    void SetRegetPos(qint64 value);
+    qint64 RegetTo() const { return regetTo_; }
+    void SetRegetTo(qint64 value);
+    qint64 ContentLength() const { return contentLength_; }
+    void SetContentLength(qint64 value);
+    bool Suspend() const { return suspend_; }
+    void SetSuspend(bool on);
+
+    int TimeOut = 0;     // ms without data before the connection is dropped; 0 none
+    int StartDelay = 0;  // ms to wait before connecting
+    qint64 SizeLimit = 0;  // KiB; 0 none
+    QString Referer;
+    QString Cookies;  // the owner's cookie text for the next request; emptied when used
+    QString UserAgent;
+    QString Accept;
+    QString PostData;    // non-empty makes a POST; emptied when the transfer ends
+    QString RawRequest;  // a whole header block for one request; emptied when used
+    QString IfModifiedSince;
+    bool RangeFromZero = false;
+    bool OpenEndedRange = false;
+    qint64 ExpectedSize = -1;
+    int ProxyType = 0;
+    QString ProxyHost;
+    int ProxyPort = 0;
+    QString ProxyUser;
+    QString ProxyPassword;
+    bool AutoResume = true;
+    QString HttpVersion;  // empty: the shared default
+    QString ConnName;
+    int Tag = 0;
+
+    // --- State ----------------------------------------------------------------------------
+    bool Busy() const { return busy_; }
+    bool Complete() const { return complete_; }
+    bool HeaderDone() const { return headerDone_; }
+    qint64 CurPos() const { return curPos_; }
+    qint64 Remaining() const { return remaining_; }
+    int StatusCode() const { return statusCode_; }
+    const QByteArray& Header() const { return header_; }
+    int LastError() const { return lastError_; }
+    int Phase() const { return phase_; }
+    // Framing bytes (chunk-size lines, line ends) that CurPos counted but no OnData carried.
+    // The owner reads it after each block and sets it back to 0.
+    qint64 ChunkedBytes = 0;
+
+    // Begins a transfer; false when nothing was started (and nothing will be signalled).
+    bool Start(bool resume = false);
+    // Ends the transfer at once: "Aborted. " + reason, or a completion line when everything
+    // had arrived, and OnDone(kDoneStopped).
+    void Stop(const QString& reason);
+
+signals:
+    void OnHeader();
+    void OnData(const char* data, qint64 length);
+    void OnDone(int code);
+    void OnStatus(const QString& text, int flags, int kind);
+
+private:
+    // Whether the transfer that emitted a signal is still the current one afterwards.
+    class Guard;
+
+    bool schemeSupported() const;
+    QString connectHostName() const;
+    quint16 connectPort() const;
+    void lookUpAndConnect();
+    void onHostResolved(const QList<QHostAddress>& addresses);
+    void connectToNextAddress();
+    void onConnected();
+    void onConnectFailed();
+    void onReadable();
+    void handleBytes(const char* data, qint64 length);
+    void collectHeader(const char* data, qint64 length);
+    void interpretHeader(const QByteArray& text, const char* rest, qint64 restLength);
+    void handleBody(const char* data, qint64 length);
+    void handleClose();
+    void onTimer();
+    void onTimeOutOfSilence();
+
+    void status(const QString& text, int kind);
+    void protocolText(const QString& text, int direction);
+    void reportProgress(bool force);
+    void armTimer(int ms);
+    void finish();
+    void fail(const QString& message);
+    void end(int code);
+    bool sendCredentialsAndCookies() const;
+    QString originOf(const TURLRec& url) const;
+    bool sizeLimitPassed() const;
+    QString statusLine() const;
+    QString completionText() const;
+
+    HostResolver& resolver_;
+    TURLRec url_;
+    QString credentialsOrigin_;
+    std::unique_ptr<TcpChannel> channel_;
+    QTimer timer_;
+    QElapsedTimer connectClock_;
+    QElapsedTimer progressClock_;
+    QList<QHostAddress> addresses_;
+    int nextAddress_ = 0;
+    std::vector<char> buffer_;
+
+    qint64 regetPos_ = 0;
+    qint64 regetTo_ = 0;
+    qint64 contentLength_ = 0;
+    qint64 curPos_ = 0;
+    qint64 remaining_ = kUnknown;
+    bool suspend_ = false;
+    bool readingHeld_ = false;
+
+    bool busy_ = false;
+    bool complete_ = false;
+    bool headerDone_ = false;
+    bool resumed_ = false;
+    bool transferOpen_ = false;  // a Start returned true and its OnDone has not come
+    bool chunked_ = false;
+    bool bodyStarted_ = false;
+    bool contentLengthZero_ = false;
+    int statusCode_ = 200;
+    QByteArray header_;
+    int lastError_ = kNoError;
+    int phase_ = kIdle;
+    int attempts_ = 0;
+    quint64 generation_ = 0;
+    QByteArray request_;
+    HeaderScanner scanner_;
+    ChunkedDecoder chunkedDecoder_;
+};
+
+}  // namespace vantrel

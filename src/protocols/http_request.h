@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "protocols/url_rec.h"
+
+namespace vantrel {
+
+// Everything a request depends on, gathered by the connection worker.
+struct HttpRequestSpec {
+    TURLRec url;
+    QString httpVersion = QStringLiteral("1.1");
+    QString postData;  // non-empty: a POST with this body
+    QString ifModifiedSince;
+    // The address's login goes only to the origin it was given for.
+    bool sendCredentials = false;
+    QString accept;
+    QString referer;
+    bool acceptGzip = false;
+    bool resumed = false;  // the worker's own continuation of an interrupted transfer
+    qint64 regetPos = 0;
+    qint64 regetTo = 0;    // inclusive; 0 to the end; negative: that many bytes before it
+    qint64 curPos = 0;
+    bool openEndedRange = false;
+    bool rangeFromZero = false;
+    QString userAgent;         // the worker's own agent text
+    QString defaultUserAgent;  // the program's (setting UserAgent)
+    QString cookie;            // empty: no Cookie line
+    int proxyType = 0;         // 1 (and 3, 5 where they apply): the proxy form
+    QString proxyUser;
+    QString proxyPassword;
+    QString rawRequest;  // replaces the generated header lines
+};
+
+// The request text: header lines, the blank line, then the body.
+QByteArray BuildHttpRequest(const HttpRequestSpec& spec);
+
+// The header part of a request as it may be logged: the values of Authorization,
+// Proxy-Authorization and Cookie lines become "***"; the body is left out.
+QString LoggableRequestHeader(const QByteArray& request);
+
+}  // namespace vantrel

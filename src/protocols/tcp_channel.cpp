@@ -1,0 +1,131 @@
+#include "protocols/tcp_channel.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vantrel {
+
+TcpChannel::TcpChannel(QObject* parent) : QObject(parent) {}
+
+TcpChannel::~TcpChannel() { close(); }
+
+bool TcpChannel::connectTo(const QHostAddress& address, quint16 port) {
+    close();
+    error_ = 0;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, bytes.c, sizeof bytes.c);
+        v6->sin6_scope_id = address.scopeId().toUInt();
+        length = sizeof(sockaddr_in6);
+    }
+    fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 &&
+        errno != EINPROGRESS) {
+        error_ = errno;
+        close();
+        return false;
+    }
+    connecting_ = true;
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    readNotifier_->setEnabled(false);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &TcpChannel::readable);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &TcpChannel::onWritable);
+    return true;
+}
+
+void TcpChannel::onWritable() {
+    if (connecting_) {
+        int err = 0;
+        socklen_t size = sizeof err;
+        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &size);
+        connecting_ = false;
+        if (err != 0) {
+            error_ = err;
+            close();
+            emit connectFailed();
+            return;
+        }
+        writeNotifier_->setEnabled(!pending_.isEmpty());
+        readNotifier_->setEnabled(reading_);
+        emit connected();
+        return;
+    }
+    flush();
+}
+
+void TcpChannel::write(const QByteArray& bytes) {
+    pending_ += bytes;
+    if (!connecting_ && fd_ >= 0) flush();
+}
+
+void TcpChannel::flush() {
+    while (!pending_.isEmpty()) {
+        const ssize_t sent =
+            ::send(fd_, pending_.constData(), static_cast<size_t>(pending_.size()), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            error_ = errno;
+            pending_.clear();
+            writeNotifier_->setEnabled(false);
+            emit writeFailed();
+            return;
+        }
+        pending_.remove(0, sent);
+    }
+    if (writeNotifier_) writeNotifier_->setEnabled(!pending_.isEmpty());
+}
+
+qint64 TcpChannel::read(char* buffer, qint64 capacity) {
+    if (fd_ < 0) return kClosed;
+    while (true) {
+        const ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(capacity), 0);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
+        error_ = errno;
+        return kFailed;
+    }
+}
+
+void TcpChannel::setReading(bool on) {
+    reading_ = on;
+    if (readNotifier_ && !connecting_) readNotifier_->setEnabled(on);
+}
+
+void TcpChannel::close() {
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    connecting_ = false;
+    pending_.clear();
+}
+
+QString TcpChannel::errorString() const { return QString::fromLocal8Bit(std::strerror(error_)); }
+
+}  // namespace vantrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+
+namespace vantrel {
+
+// One non-blocking TCP connection driven by the event loop. Received bytes are read
+// straight into the caller's buffer (no copy in between), and reading can be switched off,
+// which leaves the data in the kernel and so holds back the server.
+class TcpChannel : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TcpChannel(QObject* parent = nullptr);
+    ~TcpChannel() override;
+
+    // Starts connecting. False (with error()) when the attempt failed at once; otherwise
+    // connected() or connectFailed() follows.
+    bool connectTo(const QHostAddress& address, quint16 port);
+
+    // Result of read(): a byte count above 0, or one of these.
+    static constexpr qint64 kNothingYet = -1;  // no data now: wait for readable()
+    static constexpr qint64 kClosed = 0;       // the peer closed the connection
+    static constexpr qint64 kFailed = -2;      // a socket error (error() says which)
+    qint64 read(char* buffer, qint64 capacity);
+
+    // Queues bytes; they are sent as the connection accepts them.
+    void write(const QByteArray& bytes);
+
+    // Whether readable() is raised; off keeps unread data in the kernel.
+    void setReading(bool on);
+    bool reading() const { return reading_; }
+
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    // The errno of the last failure.
+    int error() const { return error_; }
+    QString errorString() const;
+
+signals:
+    void connected();
+    void connectFailed();
+    void readable();
+    void writeFailed();
+
+private:
+    void onWritable();
+    void flush();
+
+    int fd_ = -1;
+    bool connecting_ = false;
+    bool reading_ = true;
+    int error_ = 0;
+    QByteArray pending_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+};
+
+}  // namespace vantrel

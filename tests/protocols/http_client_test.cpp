@@ -1,0 +1,364 @@
+// The connection worker against a server that misbehaves on purpose: each case is a canned
+// reply, the request that must arrive, and the events the owner must see.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "http_client_recorder.h"
+#include "protocols/connection_defaults.h"
+#include "protocols/host_resolver.h"
+#include "protocols/http_client.h"
+#include "support/fault_server.h"
+
+namespace vantrel {
+namespace {
+
+using test::FaultScript;
+using test::FaultServer;
+using test::HttpReply;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.listening());
+        ConnectionDefaults::shared().userAgent = "TestAgent";
+        client.AutoResume = false;
+        client.TimeOut = 5000;
+    }
+
+    void startOn(const QString& path) {
+        ASSERT_TRUE(client.SetURL(server.url(path)));
+        ASSERT_TRUE(client.Start());
+    }
+
+    QByteArray expectedGet(const QString& path, const QByteArray& extra = {}) const {
+        return "GET " + path.toUtf8() + " HTTP/1.1\r\nAccept: */*\r\n" + extra +
+               "User-Agent: TestAgent\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) +
+               "\r\nPragma: no-cache\r\n\r\n";
+    }
+
+    FaultServer server;
+    THTTPClient client;
+    test::HttpClientRecorder recorder{client};
+};
+
+TEST_F(HttpClientTest, AWholeFileArrivesInOrderAndEndsWithTheLastByte) {
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
+    startOn("/file.zip");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(server.requests(), QByteArrayList{expectedGet("/file.zip")});
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 0"}));
+    EXPECT_EQ(recorder.body, "hello");
+    EXPECT_TRUE(client.Complete());
+    EXPECT_EQ(recorder.finalLines(), QStringList{"2: Download complete."});
+    EXPECT_FALSE(client.Busy());
+}
+
+TEST_F(HttpClientTest, AHeaderSplitIntoSinglePacketsIsJoined) {
+    const QByteArray reply = HttpReply(200).header("X-Zero", QByteArray("a\0b", 3))
+                                 .body(QByteArray("\0body\0", 6))
+                                 .bytes();
+    server.onConnection(FaultScript().expectRequest().sendInPieces(reply, 1, 2).stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 0"}));
+    EXPECT_EQ(recorder.body, QByteArray("\0body\0", 6));  // zero bytes are data like any other
+}
+
+TEST_F(HttpClientTest, ABodyCutShortIsNotComplete) {
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(200).contentLength(100).body(QByteArray(50, 'x')).bytes())
+                            .close());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 1"}));
+    EXPECT_FALSE(client.Complete());
+    EXPECT_EQ(client.CurPos(), 50);
+    EXPECT_EQ(client.Remaining(), 50);
+}
+
+TEST_F(HttpClientTest, DataSentWithTheCloseIsDeliveredBeforeIt) {
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(200).withoutLength().body(QByteArray(300000, 'y')).bytes())
+                            .close());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body.size(), 300000);
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 1"}));
+}
+
+TEST_F(HttpClientTest, ALyingContentLengthDeliversOnlyWhatItDeclared) {
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(200).contentLength(5).body("helloEXTRA").bytes())
+                            .stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, "hello");
+    EXPECT_EQ(recorder.events.last(), "done 0");
+}
+
+TEST_F(HttpClientTest, ASilentServerTimesOut) {
+    client.TimeOut = 200;
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).contentLength(10).body("abc").bytes()).stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 2"}));
+    EXPECT_EQ(recorder.finalLines(), QStringList{"2: Connection Timed out."});
+}
+
+TEST_F(HttpClientTest, WithAutoResumeATimeOutContinuesWithARangeAndOneDone) {
+    client.TimeOut = 200;
+    client.AutoResume = true;
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(200).contentLength(10).body("abcd").bytes())
+                            .stall());
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(206).header("Content-Range", "bytes 4-9/10").body("efghij").bytes())
+                            .stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, "abcdefghij");
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 0"}));
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(test::headerValue(server.requests().at(1), "Range"), "bytes=4-");
+}
+
+TEST_F(HttpClientTest, AResumedRequestAnsweredFromTheStartEndsTheTransfer) {
+    client.TimeOut = 200;
+    client.AutoResume = true;
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(200).contentLength(10).body("abcd").bytes())
+                            .stall());
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("abcdefghij").bytes()).stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, "abcd");  // nothing of the second answer is taken
+    EXPECT_EQ(recorder.events.last(), "done 1");
+    EXPECT_TRUE(recorder.finalLines().contains("2: Reget is not supported."));
+}
+
+TEST_F(HttpClientTest, AContentRangeThatDoesNotMatchTheRequestIsRefused) {
+    server.onConnection(FaultScript().expectRequest()
+                            .send(HttpReply(206).header("Content-Range", "bytes 0-99/1000")
+                                      .body(QByteArray(100, 'x')).bytes())
+                            .stall());
+    client.SetRegetPos(100);
+    client.SetRegetTo(199);
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(test::headerValue(server.requests().value(0), "Range"), "bytes=100-199");
+    EXPECT_EQ(recorder.events, QStringList{"done 4"});  // no header, no data at a wrong offset
+    EXPECT_EQ(client.LastError(), THTTPClient::kProtocolError);
+}
+
+TEST_F(HttpClientTest, AHugeHeaderIsAnError) {
+    HttpReply reply(200);
+    for (int i = 0; i < 100; ++i) reply.header("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
+    server.onConnection(FaultScript().expectRequest().send(reply.body("x").bytes()).stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.events, QStringList{"done 4"});
+    EXPECT_EQ(recorder.finalLines(), QStringList{"2: Response header too large."});
+}
+
+TEST_F(HttpClientTest, ChunkSizesSplitAcrossReadsLoseNoByte) {
+    const QByteArray reply = HttpReply(200).chunked({"hello ", QByteArray(300, 'z'), "!"}).bytes();
+    server.onConnection(FaultScript().expectRequest().sendInPieces(reply, 3, 1).stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, "hello " + QByteArray(300, 'z') + "!");
+    EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 0"}));
+    const qint64 wire = reply.size() - HttpReply(200).chunked({}).head().size();
+    EXPECT_EQ(client.CurPos(), wire);
+    EXPECT_EQ(client.ChunkedBytes + recorder.body.size(), wire);
+}
+
+TEST_F(HttpClientTest, AChunkedBodyCutShortIsNotComplete) {
+    QByteArray reply = HttpReply(200).chunked({"hello", "world"}).bytes();
+    reply.chop(8);  // the last chunk and part of the second
+    server.onConnection(FaultScript().expectRequest().send(reply).close());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_FALSE(client.Complete());
+    EXPECT_EQ(recorder.events.last(), "done 1");
+}
+
+TEST_F(HttpClientTest, FinalStatusesEndAtOnceWithoutBody) {
+    const struct {
+        QByteArray reply;
+        const char* line;
+    } cases[] = {
+        {HttpReply(404).body("not here").bytes(),
+         "2: Read Transaction complete. Status: 404 Not Found."},
+        {HttpReply(200).body("").bytes(), "2: Read Transaction complete. Status: 200 OK."},
+    };
+    for (const auto& c : cases) {
+        FaultServer own;
+        THTTPClient worker;
+        test::HttpClientRecorder seen(worker);
+        own.onConnection(FaultScript().expectRequest().send(c.reply).stall());
+        ASSERT_TRUE(worker.SetURL(own.url("/f")));
+        ASSERT_TRUE(worker.Start());
+        ASSERT_TRUE(seen.waitForDone());
+        EXPECT_EQ(seen.events.filter("data"), QStringList());
+        EXPECT_EQ(seen.events.last(), "done 0");
+        EXPECT_EQ(seen.finalLines(), QStringList{c.line});
+    }
+}
+
+TEST_F(HttpClientTest, RawDataWithoutAHeaderIsAllBody) {
+    server.onConnection(FaultScript().expectRequest().send("just bytes").close());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(client.Header(), "HTTP/1.0 200 OK\r\n\r\n");
+    EXPECT_EQ(recorder.body, "just bytes");
+}
+
+TEST_F(HttpClientTest, AnInstantRefusalIsReportedASecondLater) {
+    ASSERT_TRUE(client.SetURL(QStringLiteral("http://127.0.0.1:%1/f").arg(test::unusedLoopbackPort())));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(recorder.events, QStringList{"done 4"});
+    EXPECT_EQ(client.LastError(), THTTPClient::kConnectionTimedOut);
+    EXPECT_TRUE(recorder.statusLines.contains("0: Connection to host 127.0.0.1 failed  ."));
+}
+
+TEST_F(HttpClientTest, AnUnknownHostIsReported) {
+    HostResolver resolver([](const QString&) { return HostResolver::Addresses(); }, nullptr,
+                          nullptr);
+    THTTPClient worker(nullptr, &resolver);
+    test::HttpClientRecorder seen(worker);
+    ASSERT_TRUE(worker.SetURL("http://no.such.host.invalid/f"));
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(seen.waitForDone());
+    EXPECT_EQ(seen.events, QStringList{"done 4"});
+    EXPECT_EQ(worker.LastError(), THTTPClient::kHostNotFound);
+    EXPECT_EQ(seen.finalLines(), QStringList{"2: Host no.such.host.invalid not found."});
+}
+
+TEST_F(HttpClientTest, AnImpossibleRangeStartsNothing) {
+    ASSERT_TRUE(client.SetURL(server.url("/f")));
+    client.SetRegetPos(100);
+    client.SetRegetTo(50);
+    EXPECT_FALSE(client.Start());
+    QTest::qWait(50);
+    EXPECT_TRUE(recorder.events.isEmpty());
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(HttpClientTest, ASuspendedConnectionReadsNothingAndResumesWithoutANewRequest) {
+    const QByteArray body(4 << 20, 's');
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body(body).bytes()).stall());
+    client.TimeOut = 300;
+    QObject::connect(&client, &THTTPClient::OnHeader, [&] { client.SetSuspend(true); });
+    startOn("/f");
+    QTest::qWait(800);  // longer than the time-out: a held connection must not time out
+    const qsizetype held = recorder.body.size();
+    EXPECT_LT(held, body.size());
+    EXPECT_EQ(recorder.doneCount, 0);
+    QTest::qWait(200);
+    EXPECT_EQ(recorder.body.size(), held);  // nothing is read while held
+    client.SetSuspend(false);
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body.size(), body.size());
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(recorder.events.last(), "done 0");
+}
+
+TEST_F(HttpClientTest, StopAfterTheLastByteReportsCompletion) {
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
+    QObject::connect(&client, &THTTPClient::OnData, [&] {
+        if (client.Remaining() == 0) client.Stop("user");
+    });
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    QTest::qWait(50);
+    EXPECT_EQ(recorder.doneCount, 1);
+    EXPECT_EQ(recorder.events.last(), "done 3");
+    EXPECT_EQ(recorder.finalLines(), QStringList{"2: Download complete ."});
+}
+
+// An owner may stop or delete its worker from any signal; the worker must then stay quiet
+// and never touch freed memory (the sanitizer build checks the latter).
+TEST_F(HttpClientTest, AHandlerMayStopOrDeleteTheWorkerFromAnySignal) {
+    enum class Action { kStop, kDelete };
+    const char* signalNames[] = {"status", "header", "data"};
+    for (const char* signalName : signalNames) {
+        for (const Action action : {Action::kStop, Action::kDelete}) {
+            FaultServer own;
+            own.onConnection(FaultScript().expectRequest()
+                                 .send(HttpReply(200).chunked({"abc", "def"}).bytes())
+                                 .stall());
+            auto* worker = new THTTPClient;
+            QPointer<THTTPClient> alive(worker);
+            int dones = 0;
+            bool acted = false;
+            const auto act = [&] {
+                if (acted) return;
+                acted = true;
+                if (action == Action::kStop)
+                    worker->Stop("test");
+                else
+                    delete worker;
+            };
+            QObject::connect(worker, &THTTPClient::OnDone, [&] { ++dones; });
+            if (QByteArray(signalName) == "status")
+                QObject::connect(worker, &THTTPClient::OnStatus, [&](const QString&, int, int kind) {
+                    if (kind == THTTPClient::kProtocolText) act();
+                });
+            else if (QByteArray(signalName) == "header")
+                QObject::connect(worker, &THTTPClient::OnHeader, act);
+            else
+                QObject::connect(worker, &THTTPClient::OnData, act);
+            ASSERT_TRUE(worker->SetURL(own.url("/f")));
+            ASSERT_TRUE(worker->Start());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return acted; }, 5000)) << signalName;
+            QTest::qWait(100);
+            EXPECT_EQ(dones, action == Action::kStop ? 1 : 0) << signalName;
+            delete alive.data();
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ALoginAndCookiesStayWithTheirOrigin) {
+    server.onRequest([](const QByteArray&) {
+        return FaultScript().send(HttpReply(200).body("ok").bytes()).close();
+    });
+    ASSERT_TRUE(client.SetURL(QStringLiteral("http://me:pw@127.0.0.1:%1/a").arg(server.port())));
+    client.Cookies = "session=1";
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(recorder.waitForDone());
+
+    // The owner follows a redirect to another host (the same server under another name).
+    recorder.doneCount = 0;
+    ASSERT_TRUE(client.SetURL(QStringLiteral("http://localhost:%1/b").arg(server.port())));
+    client.Cookies = "session=1";
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(recorder.waitForDone());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_FALSE(test::headerValue(server.requests().at(0), "Authorization").isNull());
+    EXPECT_FALSE(test::headerValue(server.requests().at(0), "Cookie").isNull());
+    EXPECT_TRUE(test::headerValue(server.requests().at(1), "Authorization").isNull());
+    EXPECT_TRUE(test::headerValue(server.requests().at(1), "Cookie").isNull());
+    for (const QString& line : recorder.statusLines)
+        EXPECT_FALSE(line.contains("bWU6cHc") || line.contains("session=1")) << line.toStdString();
+}
+
+TEST_F(HttpClientTest, AStartDelayCountsDownBeforeConnecting) {
+    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("x").bytes()).stall());
+    client.StartDelay = 1000;
+    startOn("/f");
+    EXPECT_EQ(client.Phase(), THTTPClient::kDelaying);
+    EXPECT_EQ(server.connectionCount(), 0);
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.statusLines.first(),
+              "10: Delay 1 seconds before " + server.url("/f") + ".");
+    EXPECT_EQ(recorder.events.last(), "done 0");
+}
+
+}  // namespace
+}  // namespace vantrel
