@@ -3,6 +3,7 @@
 #include "protocols/chunked_decoder.h"
 #include "protocols/http_request.h"
 #include "protocols/http_response_header.h"
+#include "protocols/redirect_target.h"
 
 namespace vantrel {
 namespace {
@@ -280,6 +281,31 @@ TEST(ChunkedDecoder, RefusesWhatIsNotChunkedCoding) {
     }
     EXPECT_TRUE(decode(QByteArray(5000, '1'), 100).error);  // a size line without end
     EXPECT_FALSE(decode("5\nhello\n0\n\n", 1).error);       // bare line feeds are tolerated
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(RedirectTarget, ResolvesEveryFormOfLocation) {
+    const struct {
+        const char* location;
+        const char* target;
+    } cases[] = {
+        {"http://other:81/x?y=1", "http://other:81/x?y=1"},
+        {"//cdn.example/f.zip", "http://cdn.example/f.zip"},
+        {"/top/f.zip", "http://host:8080/top/f.zip"},
+        {"f2.zip", "http://host:8080/dir/f2.zip"},
+        {"../up.zip", "http://host:8080/up.zip"},
+        {"  sp ace.zip ", "http://host:8080/dir/sp%20ace.zip"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RedirectTarget("http://host:8080/dir/f.zip?q=1", c.location), c.target)
+            << c.location;
+    EXPECT_FALSE(RedirectTarget("http://host/dir/f", "").has_value());
+    EXPECT_FALSE(RedirectTarget("http://host/dir/f", "mailto:someone").has_value());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct FaultServer::Connection {
     std::vector<FaultScript::Step> steps;
     size_t next = 0;
     bool picking = false;  // each request read gets its steps from the picker
-    bool pausing = false;  // a Pause step's timer is running
+    bool pausing = false;  // waiting for resumeAfter()'s timer
     bool running = false;  // inside advance(): flush() may signal back into it
     bool finished = false;
     QByteArray received;  // bytes from the client not yet taken by a request
@@ -122,11 +122,7 @@ void FaultServer::advance(Connection& c) {
                 break;
             case Kind::Pause:
                 ++c.next;
-                c.pausing = true;
-                QTimer::singleShot(step.ms, c.socket, [this, &c] {
-                    c.pausing = false;
-                    advance(c);
-                });
+                resumeAfter(c, step.ms);
                 return;
             case Kind::Stall:
                 c.next = c.steps.size();
@@ -143,11 +139,7 @@ void FaultServer::advance(Connection& c) {
                 const int fd = static_cast<int>(c.socket->socketDescriptor());
                 int undelivered = 0;
                 if (::ioctl(fd, SIOCOUTQ, &undelivered) == 0 && undelivered > 0) {
-                    c.pausing = true;
-                    QTimer::singleShot(kDeliveryPollMs, c.socket, [this, &c] {
-                        c.pausing = false;
-                        advance(c);
-                    });
+                    resumeAfter(c, kDeliveryPollMs);
                     return;
                 }
                 c.next = c.steps.size();
@@ -158,6 +150,14 @@ void FaultServer::advance(Connection& c) {
             }
         }
     }
+}
+
+void FaultServer::resumeAfter(Connection& c, int ms) {
+    c.pausing = true;
+    QTimer::singleShot(ms, c.socket, [this, &c] {
+        c.pausing = false;
+        advance(c);
+    });
 }
 
 void FaultServer::finish(Connection& c) {

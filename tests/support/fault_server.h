@@ -20,10 +20,10 @@
 //   ... then check the outcome the client reported.
 //
 // Each accepted connection takes the next script given to onConnection(); when they run out,
-// the last one answers every further connection. Alternatively onRequest() picks the reply
-// steps from each request as it arrives (by path, Range header...), also on a kept-alive
-// connection. HttpReply builds the reply bytes; an instant refusal needs no server at all:
-// connect to unusedLoopbackPort().
+// the last one answers every further connection (with none at all, connections are accepted
+// and never answered). Alternatively onRequest() picks the reply steps from each request as it
+// arrives (by path, Range header...), also on a kept-alive connection. HttpReply builds the
+// reply bytes; an instant refusal needs no server at all: connect to unusedLoopbackPort().
 //
 // The server lives in the test's own thread and runs on its Qt event loop, like the client
 // under test: no locks, requests() can be read at any time, and the order of events is the
@@ -79,6 +79,7 @@ private:
 
     void accept();
     void advance(Connection& connection);
+    void resumeAfter(Connection& connection, int ms);
     void finish(Connection& connection);
 
     QTcpServer server_;
