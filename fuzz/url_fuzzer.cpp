@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/safe_file_name.h"
 #include "protocols/link_file_name.h"
@@ -42,16 +41,22 @@ bool isAscii(QStringView text) {
     return true;
 }
 
-// Text is read as UTF-8, unless the first byte is 1 (the rest as Latin-1, for C1 controls) or
-// 2 (the rest as UTF-16, for lone surrogates).
+// Text is read as UTF-8. When the first byte is 1, the rest is read as Latin-1 (C1 controls);
+// when it is 2, the rest is UTF-8 in which the bytes FE and FF stand for a lone low and high
+// surrogate, which no valid input can carry but a broken source might.
 QString textOf(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);
     if (size == 0 || (data[0] != 1 && data[0] != 2))
         return QString::fromUtf8(bytes, qsizetype(size));
-    const auto length = qsizetype(size - 1);
-    if (data[0] == 1) return QString::fromLatin1(bytes + 1, length);
-    QString text(length / 2, Qt::Uninitialized);
-    std::memcpy(text.data(), bytes + 1, size_t(text.size()) * sizeof(QChar));
+    if (data[0] == 1) return QString::fromLatin1(bytes + 1, qsizetype(size - 1));
+    QString text;
+    size_t start = 1;
+    for (size_t i = 1; i <= size; ++i) {
+        if (i < size && data[i] != 0xFE && data[i] != 0xFF) continue;
+        text += QString::fromUtf8(bytes + start, qsizetype(i - start));
+        if (i < size) text += QChar(data[i] == 0xFF ? 0xD800 : 0xDC00);
+        start = i + 1;
+    }
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "common/settings_record.h"
 #include "common/version.h"
 #include "engine/job_list.h"
+#include "engine/segment_controller.h"
 #include "protocols/protocol.h"
 
 namespace vantrel {
@@ -50,6 +51,7 @@ TDClass::~TDClass() {
         StatusKind = JobStatus::kErrorStopped;
         Stop();
     }
+    controller_.reset();
     WriteProgramLog(QStringLiteral("/TDClass.Destroy"));
 }
 
@@ -214,29 +216,37 @@ void TDClass::Start() {
             QString::fromLatin1(version::kFullVersion));
     log(54, 0, FName + QStringLiteral(": ") + Msg(275));
 
-    if (!startFirstConnection()) {
-        // Nothing runs, so nothing will ever call Stop: the run is over already.
+    const bool working = controller().startRun();
+    WriteProgramLog(QStringLiteral("StartDClass done"));
+    // The run may have ended inside startRun (a connection that failed at once): then Stop
+    // has told everyone already.
+    if (!running_) return;
+    if (!working) {
         running_ = false;
-        WriteProgramLog(QStringLiteral("StartDClass done"));
         emit OnStop(this);
         return;
     }
-    WriteProgramLog(QStringLiteral("StartDClass done"));
     emit OnStart(this);
 }
 
-bool TDClass::startFirstConnection() {
-    // Connections arrive with the segment controller; until then no run can start one.
-    return HTTPWrk > 0;
+SegmentController& TDClass::controller() {
+    if (!controller_) controller_ = std::make_unique<SegmentController>(*this);
+    return *controller_;
 }
 
 void TDClass::Stop() {
     WriteProgramLog(FName + QStringLiteral(" - Entering Stop..."));
-    if (stopping_ || !running_) return;
+    if (stopping_ || waitingForWriter_ || !running_) return;
     if (StatusKind == JobStatus::kUserStopped || StatusKind == JobStatus::kErrorStopped)
         stopping_ = true;
     NotResumable = !flCanResume && FileLength < 0 && !isStreamingProtocol(Protocol);
+    // Two phases: the run ends when the writer has written everything it was given.
+    waitingForWriter_ = true;
+    controller().stopRun([this] { finishStop(); });
+}
 
+void TDClass::finishStop() {
+    waitingForWriter_ = false;
     const QString prefix = FName + QStringLiteral(": ");
     if (StatusKind == JobStatus::kUserStopped) {
         log(54, 78, prefix + Msg(284));

@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "engine/savable.h"
 
 namespace vantrel {
 
+class SegmentController;
 class TPrjItems;
 
 // Run states of a job. Values other than these may be stored by older lists.
@@ -43,6 +45,10 @@ public:
 
     explicit TDClass(QObject* parent = nullptr);
     ~TDClass() override;
+
+    // The job's keys in the record stream (JobRecord); the password is not among them.
+    void Load(TAnStream& stream) override;
+    void Save(TAnStream& stream) const override;
 
     // Copies the user-settable properties; with progress also the size, completion and,
     // when this job has no working connection, the bytes read.
@@ -164,10 +170,9 @@ public:
     bool Eligible() const { return eligible_; }
     TPrjItems* List() const { return list_; }
 
-    // Lets the main window propose a target name from the address and from the first
-    // response's headers; each may change `name`.
-    std::function<void(TDClass& job, const QString& address, QString& name)> OnGetFileName;
-    std::function<void(TDClass& job, const QString& headers, QString& name)> OnHeaderFileName;
+    // The connections of the running job (created at the first Start).
+    SegmentController& controller();
+    const SegmentController* controllerIfAny() const { return controller_.get(); }
 
 signals:
     void OnStart(vantrel::TDClass* job);
@@ -183,8 +188,8 @@ private:
     friend class TPrjItems;
 
     void log(int kind, int code, const QString& text);
-    // Sets up the first connection of a run; false when none could start.
-    bool startFirstConnection();
+    // The end of Stop, once the writer has written everything of the run.
+    void finishStop();
 
     QString url_ = QStringLiteral("http://");
     QString namePrefix_ = QStringLiteral("HTTP");
@@ -192,9 +197,11 @@ private:
     bool schedule_ = false;
     bool running_ = false;
     bool stopping_ = false;
+    bool waitingForWriter_ = false;
     bool destroying_ = false;
     bool eligible_ = false;
     TPrjItems* list_ = nullptr;
+    std::unique_ptr<SegmentController> controller_;
 };
 
 }  // namespace vantrel

@@ -96,6 +96,12 @@ void THTTPClient::SetRegetPos(qint64 value) {
 
 void THTTPClient::SetRegetTo(qint64 value) {
     if (value == regetTo_) return;
+    // An answer from byte 0 whatever was asked has no range to move: only the next request
+    // will ask for the new one.
+    if (url_.Protocol() == kHTTP && statusCode_ == 200) {
+        regetTo_ = value;
+        return;
+    }
     const qint64 delta = regetTo_ > 0 ? regetTo_ - value : contentLength_ - value - 1;
     regetTo_ = value;
     if (remaining_ != kUnknown) remaining_ = std::max<qint64>(0, remaining_ - delta);
@@ -196,6 +202,7 @@ bool THTTPClient::Start(bool resume) {
     spec.proxyUser = ProxyUser;
     spec.proxyPassword = ProxyPassword;
     spec.rawRequest = RawRequest;
+    spec.ifRange = IfRange;
     const bool mayCarryCookies = spec.sendCredentials;
     const QString ownCookies = std::exchange(Cookies, QString());
     if (mayCarryCookies && !ownCookies.isEmpty()) {
@@ -340,6 +347,8 @@ void THTTPClient::onReadable() {
     const qint64 n = channel_->read(buffer_.data(), static_cast<qint64>(buffer_.size()));
     if (n == TcpChannel::kNothingYet) return;
     if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
+        // A reset is not an end: the owner must not take a body cut by it for a whole one.
+        if (n == TcpChannel::kFailed) lastError_ = kSocketError;
         handleClose();
         return;
     }

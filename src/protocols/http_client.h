@@ -101,6 +101,9 @@ public:
     QString PostData;    // non-empty makes a POST; emptied when the transfer ends
     QString RawRequest;  // a whole header block for one request; emptied when used
     QString IfModifiedSince;
+    // A validator (ETag or Last-Modified) sent with every range: a changed file is then
+    // answered whole (200) instead of a range of its new contents.
+    QString IfRange;
     bool RangeFromZero = false;
     bool OpenEndedRange = false;
     qint64 ExpectedSize = -1;
@@ -129,16 +132,31 @@ public:
     qint64 ChunkedBytes = 0;
 
     // Begins a transfer; false when nothing was started (and nothing will be signalled).
-    bool Start(bool resume = false);
+    virtual bool Start(bool resume = false);
     // Ends the transfer at once: "Aborted. " + reason, or a completion line when everything
     // had arrived, and OnDone(kDoneStopped).
-    void Stop(const QString& reason);
+    virtual void Stop(const QString& reason);
 
 signals:
     void OnHeader();
     void OnData(const char* data, qint64 length);
     void OnDone(int code);
     void OnStatus(const QString& text, int flags, int kind);
+
+protected:
+    // The state a transfer fills in; a subclass that plays transfers from a script (tests)
+    // sets it as the network would.
+    qint64 regetPos_ = 0;
+    qint64 regetTo_ = 0;
+    qint64 contentLength_ = 0;
+    qint64 curPos_ = 0;
+    qint64 remaining_ = kUnknown;
+    bool busy_ = false;
+    bool complete_ = false;
+    bool headerDone_ = false;
+    int statusCode_ = 200;
+    QByteArray header_;
+    int lastError_ = kNoError;
 
 private:
     // Whether the transfer that emitted a signal is still the current one afterwards.
@@ -185,25 +203,14 @@ private:
     int nextAddress_ = 0;
     std::vector<char> buffer_;
 
-    qint64 regetPos_ = 0;
-    qint64 regetTo_ = 0;
-    qint64 contentLength_ = 0;
-    qint64 curPos_ = 0;
-    qint64 remaining_ = kUnknown;
     bool suspend_ = false;
     bool readingHeld_ = false;
 
-    bool busy_ = false;
-    bool complete_ = false;
-    bool headerDone_ = false;
     bool resumed_ = false;
     bool transferOpen_ = false;  // a Start returned true and its OnDone has not come
     bool chunked_ = false;
     bool bodyStarted_ = false;
     bool contentLengthZero_ = false;
-    int statusCode_ = 200;
-    QByteArray header_;
-    int lastError_ = kNoError;
     int phase_ = kIdle;
     int attempts_ = 0;
     quint64 generation_ = 0;

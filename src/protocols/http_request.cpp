@@ -65,7 +65,8 @@ QString rangeLines(const HttpRequestSpec& spec) {
     if (spec.regetTo >= 0) value = QString::number(spec.curPos) + QLatin1Char('-');
     if (spec.regetTo != 0 && !spec.openEndedRange) value += QString::number(spec.regetTo);
     return line(QStringLiteral("Range"), QStringLiteral("bytes=") + value) +
-           line(QStringLiteral("Request-Range"), QStringLiteral("bytes=") + value);
+           line(QStringLiteral("Request-Range"), QStringLiteral("bytes=") + value) +
+           (spec.ifRange.isEmpty() ? QString() : line(QStringLiteral("If-Range"), spec.ifRange));
 }
 
 QString userAgentLine(const HttpRequestSpec& spec) {

@@ -24,6 +24,7 @@ struct HttpRequestSpec {
     qint64 curPos = 0;
     bool openEndedRange = false;
     bool rangeFromZero = false;
+    QString ifRange;  // sent with a range: "If-Range: " + validator
     QString userAgent;         // the worker's own agent text
     QString defaultUserAgent;  // the program's (setting UserAgent)
     QString cookie;            // empty: no Cookie line

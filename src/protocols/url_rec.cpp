@@ -196,7 +196,7 @@ bool TURLRec::SetURL(const QString& address, QString* error) {
 }
 
 bool TURLRec::parse(QStringView address, QString* error) {
-    const QString whole = trimmed(address).toString(); (void)withPairedSurrogates;
+    const QString whole = withPairedSurrogates(trimmed(address));
     const QStringView text = whole;
     if (hasControl(text)) return fail(error, "The address contains a control character.");
 

@@ -1,0 +1,251 @@
+#include "engine/index_file.h"
+
+#include <zlib.h>
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <cmath>
+
+#include "common/ole_date.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr QStringView kFileSection = u"FILE";
+constexpr QByteArrayView kCheckLine = "[FILE]Check=";
+
+// Index files are UTF-8; those of older versions are in a single-byte code page, of which
+// Latin-1 keeps at least the letters of Western languages.
+QString decodeText(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    text.remove(QChar(0));
+    return text;
+}
+
+// The lines of a text, at CR LF, lone LF or lone CR; empty lines are dropped.
+QList<QStringView> splitLines(QStringView text) {
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+        if (i > start) lines << text.mid(start, i - start);
+        start = i + 1;
+    }
+    return lines;
+}
+
+// The section of a line "[Section]Key=Value"; empty when the line has no section.
+QStringView sectionOf(QStringView line) {
+    if (!line.startsWith(u'[')) return {};
+    const qsizetype close = line.indexOf(u']');
+    return close < 0 ? QStringView() : line.mid(1, close - 1);
+}
+
+bool isFileSection(QStringView section) {
+    return section.compare(kFileSection, Qt::CaseInsensitive) == 0;
+}
+
+quint32 crcOf(QByteArrayView bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GiB per call; an index text is far below that.
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+    return quint32(crc);
+}
+
+QByteArray checkValue(QByteArrayView body) {
+    return QByteArray::number(crcOf(body), 16).rightJustified(8, '0').toUpper();
+}
+
+// Where the check line starts in an embedded text, or -1.
+qsizetype checkLineStart(QByteArrayView bytes) {
+    for (qsizetype from = 0;;) {
+        const qsizetype at = bytes.indexOf(kCheckLine, from);
+        if (at <= 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r') return at;
+        from = at + 1;
+    }
+}
+
+QString sanitized(QStringView value) {
+    QString text = value.toString();
+    text.remove(u'\r');
+    text.remove(u'\n');
+    text.remove(QChar(0));
+    return text;
+}
+
+}  // namespace
+
+void TIndFile::clear() {
+    lines_.clear();
+    fileLines_ = 0;
+    sectionCount_ = 0;
+    path_.clear();
+}
+
+bool TIndFile::LoadFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxTextBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    if (bytes.size() > kMaxTextBytes) {
+        *error = QStringLiteral("The index file is too large.");
+        return false;
+    }
+    LoadSectionedText(bytes);
+    path_ = path;
+    return true;
+}
+
+void TIndFile::LoadSectionedText(QByteArrayView bytes) {
+    clear();
+    const QString text = decodeText(bytes);
+    QSet<QString> sections;
+    QString section;
+    bool inSection = false;
+    for (const QStringView raw : splitLines(text)) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[') && line.contains(u']')) {
+            const QStringView name = sectionOf(line).trimmed();
+            section = isFileSection(name) ? kFileSection.toString() : name.toString();
+            sections.insert(section.toUpper());
+            inSection = true;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inSection || equals < 0) continue;
+        appendLine(u'[' + section + u']' + line.left(equals).trimmed().toString() + u'=' +
+                   line.mid(equals + 1).trimmed().toString());
+    }
+    sectionCount_ = int(sections.size());
+}
+
+bool TIndFile::LoadEmbedded(QByteArrayView bytes, QString* error) {
+    clear();
+    if (!bytes.startsWith(QByteArrayView("[FILE]"))) {
+        *error = QStringLiteral("The index does not begin with its FILE section.");
+        return false;
+    }
+    QByteArrayView body = bytes;
+    const qsizetype check = checkLineStart(bytes);
+    if (check >= 0) {
+        body = bytes.first(check);
+        const QByteArrayView rest = bytes.sliced(check + kCheckLine.size());
+        if (rest.size() < 8 || rest.first(8).toByteArray().toUpper() != checkValue(body) ||
+            (rest.size() > 8 && rest[8] != '\r' && rest[8] != '\n')) {
+            *error = QStringLiteral("The index is damaged: its check value does not match.");
+            return false;
+        }
+    }
+    for (const QStringView line : splitLines(decodeText(body)))
+        appendLine(line.toString());
+    return true;
+}
+
+void TIndFile::appendLine(QString line) {
+    if (line.startsWith(QLatin1StringView(kCheckLine.data(), kCheckLine.size()),
+                        Qt::CaseInsensitive))
+        return;
+    if (isFileSection(sectionOf(line)))
+        lines_.insert(fileLines_++, std::move(line));
+    else
+        lines_.append(std::move(line));
+}
+
+qsizetype TIndFile::find(QStringView section, QStringView key) const {
+    const qsizetype keyAt = section.size() + 2;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const QStringView line = lines_[i];
+        if (line.size() > keyAt + key.size() && line.startsWith(u'[') && line[keyAt - 1] == u']' &&
+            line[keyAt + key.size()] == u'=' &&
+            line.mid(1, section.size()).compare(section, Qt::CaseInsensitive) == 0 &&
+            line.mid(keyAt, key.size()).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool TIndFile::HasKey(QStringView section, QStringView key) const {
+    return find(section, key) >= 0;
+}
+
+QString TIndFile::ReadText(QStringView section, QStringView key,
+                           const QString& defaultValue) const {
+    const qsizetype at = find(section, key);
+    if (at < 0) return defaultValue;
+    return lines_[at].mid(section.size() + key.size() + 3);
+}
+
+qint64 TIndFile::ReadNumber(QStringView section, QStringView key, qint64 defaultValue) const {
+    bool ok = false;
+    const qint64 value = ReadText(section, key).trimmed().toLongLong(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TIndFile::ReadFlag(QStringView section, QStringView key, bool defaultValue) const {
+    const QString value = ReadText(section, key).trimmed();
+    if (value == u"1") return true;
+    if (value == u"0") return false;
+    return defaultValue;
+}
+
+double TIndFile::ReadDate(QStringView section, QStringView key, double defaultValue) const {
+    const std::optional<double> value = decodeOleHex(ReadText(section, key).trimmed());
+    return value && std::isfinite(*value) ? *value : defaultValue;
+}
+
+void TIndFile::setLine(QStringView section, QStringView key, QStringView value) {
+    Q_ASSERT(!section.contains(u']') && !key.contains(u'='));
+    const bool fileSection = isFileSection(section);
+    // The check line is made when the text is embedded, never stored.
+    const bool reserved = fileSection && key.compare(u"Check", Qt::CaseInsensitive) == 0;
+    Q_ASSERT(!reserved);
+    if (reserved) return;
+    QString line = u'[' + (fileSection ? kFileSection : section).toString() + u']' +
+                   key.toString() + u'=' + sanitized(value);
+    const qsizetype at = find(section, key);
+    if (at >= 0)
+        lines_[at] = std::move(line);
+    else if (fileSection)
+        lines_.insert(fileLines_++, std::move(line));
+    else
+        lines_.append(std::move(line));
+}
+
+void TIndFile::WriteText(QStringView section, QStringView key, QStringView value) {
+    setLine(section, key, value);
+}
+
+void TIndFile::WriteNumber(QStringView section, QStringView key, qint64 value) {
+    setLine(section, key, QString::number(value));
+}
+
+void TIndFile::WriteFlag(QStringView section, QStringView key, bool value) {
+    setLine(section, key, value ? u"1" : u"0");
+}
+
+void TIndFile::WriteDate(QStringView section, QStringView key, double value) {
+    setLine(section, key, encodeOleHex(value));
+}
+
+QString TIndFile::Text() const {
+    return lines_.join(u"\r\n");
+}
+
+QByteArray TIndFile::EmbeddedText() const {
+    QByteArray text = Text().toUtf8();
+    if (!text.isEmpty()) text += "\r\n";
+    return text + kCheckLine.toByteArray() + checkValue(text);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "engine/download_map.h"
+
+namespace vantrel {
+
+class TIndFile;
+
+// One connection's remaining work as the index records it: positions in the remote file, the
+// work-file position being the remote position minus the offset.
+struct TaskSection {
+    QString name;
+    qint64 start = 0;  // the first position not yet received (the connection's RegetPos)
+    qint64 end = 0;    // the last position of the section (its RegetTo)
+    qint64 offset = 0;
+
+    friend bool operator==(const TaskSection&, const TaskSection&) = default;
+};
+
+struct IndexSections {
+    bool ok = false;
+    QString error;
+    // The sections with work left, in the order read: from the highest number down.
+    QList<TaskSection> sections;
+    qint64 remaining = 0;  // the sections' lengths summed
+    TMapClass received;    // everything in [0, file length) that no section still has to fetch
+};
+
+// Upper bound of the task sections read from an index; a job never has more than 64
+// connections, and a damaged count must not make the reader walk billions of names.
+inline constexpr int kMaxTaskSections = 1024;
+// Sizes, positions and offsets beyond this are taken as damage. It is far beyond any file and
+// keeps every sum and difference of them within 64 bits.
+inline constexpr qint64 kMaxIndexPosition = qint64(1) << 52;
+
+// The task sections of an index (named prefix + number, the prefix being the connection
+// prefix of the scheme of its [FILE]URL) for a file of `fileLength` bytes. The count is the
+// index's section count when it was read from a separate index file, else its [FILE]Tasks.
+// A section whose End is 0 runs to the end of the file; one whose Start lies past its End, or
+// that lies outside the file, is finished; one that reaches out of the file is cut to it. The
+// separate index file stores offsets with the opposite sign (`external`). Fails when the
+// length is not a usable size: such a download cannot resume.
+IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool external,
+                               QStringView prefix);
+
+}  // namespace vantrel

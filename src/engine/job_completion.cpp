@@ -1,0 +1,231 @@
+#include "engine/job_completion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+#include <cerrno>
+
+#include "common/message_table.h"
+#include "common/ole_date.h"
+#include "common/program_log.h"
+#include "common/safe_file_name.h"
+#include "common/settings_record.h"
+#include "engine/description_file.h"
+#include "engine/download_job.h"
+#include "engine/file_move.h"
+#include "engine/file_opener.h"
+#include "engine/gzip_file.h"
+#include "engine/rename_later_queue.h"
+#include "engine/unique_free_name.h"
+#include "engine/work_file_layout.h"
+#include "protocols/protocol.h"
+
+namespace vantrel {
+
+namespace {
+
+// A server clock that runs ahead gives dates in the future; a file from the future confuses
+// every "newer than" comparison (make, backups, the history's order), so it gets the
+// current time instead.
+constexpr qint64 kFutureToleranceSecs = 24 * 60 * 60;
+
+bool existsOrDangles(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Where the work file's own index says its data ends; none without a valid trailer. A
+// trailer whose index text is damaged still tells the data end.
+bool indexCutPosition(int fd, qint64 fileSize, std::optional<qint64>& at, QString* reason) {
+    const WorkFileLayout::EmbeddedIndex embedded =
+        WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), fileSize);
+    const WorkFileLayout::IndexArea& area = embedded.area;
+    if (area.status == WorkFileLayout::AreaStatus::kReadError) {
+        *reason = area.error;
+        return false;
+    }
+    if (area.dataEnd < 0) return true;
+    const bool found = area.found();
+    at = JobCompletion::cutPosition(
+        area.dataEnd, found ? embedded.index.ReadNumber(u"FILE", u"Size", 0) : 0,
+        found ? embedded.index.ReadNumber(u"FILE", u"BytesRead", 0) : 0);
+    return true;
+}
+
+// Cuts the work file where its data ends (never makes it longer). A missing file is an
+// error, except for an empty download, which never wrote one.
+bool cutWorkFile(const QString& path, std::optional<qint64> at, qint64 fileLength,
+                 QString* reason) {
+    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    if (fileLength == 0) flags |= O_CREAT;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    if (fd < 0) {
+        *reason = systemErrorText(errno);
+        return false;
+    }
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        *reason = systemErrorText(errno);
+    } else if (!at) {
+        ok = indexCutPosition(fd, st.st_size, at, reason);
+    }
+    if (ok && at && *at >= 0 && *at < st.st_size && ::ftruncate(fd, *at) != 0) {
+        *reason = systemErrorText(errno);
+        ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+qint64 unpackLimit(const QString& folder) {
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available < 0) return -1;
+    return std::max<qint64>(0, available - JobCompletion::kUnpackDiskReserve);
+}
+
+QDateTime fileTimeFor(const CompletionRequest& request) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!request.fileDateFromServer || !(request.fileDateTime > 0)) return now;
+    const QDateTime server = dateTimeFromOle(request.fileDateTime);
+    if (!server.isValid() || server > now.addSecs(kFutureToleranceSecs)) return now;
+    return server;
+}
+
+CompletionOutcome failed(CompletionError::Step step, const QString& path, const QString& target,
+                         const QString& reason) {
+    CompletionOutcome outcome;
+    outcome.state = CompletionOutcome::State::kFailed;
+    outcome.error = CompletionError{step, path, target, reason};
+    return outcome;
+}
+
+}  // namespace
+
+QString CompletionError::text() const {
+    switch (step) {
+        case Step::kNone:
+            return {};
+        case Step::kCut:
+        case Step::kUnpack:
+            return Msg(67) + QStringLiteral(" '") + path + QStringLiteral("', ") + reason;
+        case Step::kRename:
+            return Msg(42) + QStringLiteral(" '") + path + QStringLiteral("' -> '") + target +
+                   QStringLiteral("', ") + reason;
+    }
+    return {};
+}
+
+qint64 JobCompletion::cutPosition(qint64 dataEnd, qint64 indexSize, qint64 indexBytesRead) {
+    const qint64 end = std::max<qint64>(0, dataEnd);
+    const qint64 at = indexSize > 0 ? indexSize : indexBytesRead > 0 ? indexBytesRead : end;
+    return std::min(at, end);
+}
+
+CompletionRequest JobCompletion::requestFor(const TDClass& job, const TDataRec& settings,
+                                            bool gzip, bool previewMark) {
+    CompletionRequest r;
+    r.uniId = job.UniID;
+    r.folder = job.FFolder;
+    r.name = job.FName;
+    r.workExtension = job.WorkFileExtension;
+    if (isStreamingProtocol(job.Protocol)) r.cutAt = job.BytesRead;
+    r.fileLength = job.FileLength;
+    r.gzip = gzip;
+    r.overwriteMode = settings.OverwriteMode;
+    r.previewMark = previewMark;
+    r.fileDateFromServer = settings.FileDateTimeFromServer;
+    r.fileDateTime = job.FileDateTime;
+    r.describe = settings.Descript && !job.flNoDescription;
+    r.descriptionFileName = settings.DescrName;
+    r.comment = job.Comment;
+    r.url = job.URL();
+    r.openWhenDone = settings.OpenCompleteFile > 0;
+    r.openCommand = settings.OpenCommandLine;
+    return r;
+}
+
+JobCompletion::JobCompletion(RenameLaterQueue& renameLater, const FileOpener* opener)
+    : renameLater_(renameLater), opener_(opener) {}
+
+CompletionOutcome JobCompletion::DClassComplete(const CompletionRequest& request) const {
+    using Step = CompletionError::Step;
+    const QString& folder = request.folder;
+    const QString workPath = folder + request.name + request.workExtension;
+    const QString target = folder + request.name;
+    WriteProgramLog(request.name + QStringLiteral(" - DClassComplete begin"));
+
+    // The name comes from outside (an address, a server's header): it must stay one name
+    // inside the folder the user chose.
+    if (!isSafeFileName(request.name) || !QFileInfo(folder).isAbsolute() ||
+        !folder.endsWith(QLatin1Char('/')))
+        return failed(Step::kRename, workPath, target, QStringLiteral("unsafe file name"));
+
+    WriteProgramLog(QStringLiteral("Ok. Renaming and timing"));
+    QString reason;
+    if (!cutWorkFile(workPath, request.cutAt, request.fileLength, &reason)) {
+        WriteProgramLog(QStringLiteral("Error cropping file"));
+        return failed(Step::kCut, workPath, {}, reason);
+    }
+    // Unpacked beside it and swapped in only when whole: a broken stream leaves the packed
+    // data where it was.
+    if (request.gzip && !gunzipFile(workPath, workPath, unpackLimit(folder), &reason)) {
+        WriteProgramLog(QStringLiteral("Error unpacking file ") + workPath + QStringLiteral(": ") +
+                        reason);
+        return failed(Step::kUnpack, workPath, {}, reason);
+    }
+
+    CompletionOutcome outcome;
+    outcome.finalName = request.name;
+    const QDateTime fileTime = fileTimeFor(request);
+    QString finalPath = target;
+    if (workPath != target) {
+        const int mode = request.overwriteMode;
+        const bool replace = (mode != 2 && mode != 3) || (mode == 2 && request.previewMark);
+        if (!moveFile(workPath, target, replace, &reason)) {
+            int attempt = 1;
+            if (mode == 2 && existsOrDangles(target)) {
+                attempt = 2;
+                outcome.finalName = UniqueFreeName(folder, request.name, request.workExtension);
+                finalPath = folder + outcome.finalName;
+            }
+            if (attempt == 1 || !moveFile(workPath, finalPath, false, &reason)) {
+                WriteProgramLog(QStringLiteral("Error renaming file(%1) `").arg(attempt) +
+                                workPath + QStringLiteral("' to '") + finalPath +
+                                QStringLiteral("': ") + reason);
+                renameLater_.enqueue({request.uniId, workPath, finalPath, fileTime});
+                outcome.state = CompletionOutcome::State::kRenameQueued;
+            }
+        }
+    }
+    if (outcome.state == CompletionOutcome::State::kDone &&
+        !setFileModificationTime(finalPath, fileTime, &reason))
+        WriteProgramLog(QStringLiteral("Error setting the file time: ") + reason);
+
+    WriteProgramLog(QStringLiteral("Ok. Description..."));
+    if (request.describe) {
+        if (!isSafeFileName(request.descriptionFileName))
+            outcome.descriptionError = QStringLiteral("unsafe description file name");
+        else
+            DescriptionFile::add(folder + request.descriptionFileName, outcome.finalName,
+                                 request.comment, request.url, &outcome.descriptionError);
+        if (!outcome.descriptionError.isEmpty())
+            WriteProgramLog(QStringLiteral("AddToDescription: ") + outcome.descriptionError);
+    }
+
+    // A file still waiting for its name cannot be opened yet.
+    if (request.openWhenDone && opener_ && outcome.state == CompletionOutcome::State::kDone) {
+        WriteProgramLog(QStringLiteral("Open file."));
+        opener_->open(request.openCommand, finalPath, &outcome.openError);
+    }
+    WriteProgramLog(request.name + QStringLiteral(" - DClassComplete end"));
+    return outcome;
+}
+
+}  // namespace vantrel

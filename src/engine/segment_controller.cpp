@@ -1,0 +1,929 @@
+#include "engine/segment_controller.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "common/message_table.h"
+#include "common/ole_date.h"
+#include "common/program_log.h"
+#include "common/safe_file_name.h"
+#include "common/settings_record.h"
+#include "engine/connection_setup.h"
+#include "engine/content_disposition.h"
+#include "engine/download_job.h"
+#include "engine/index_sections.h"
+#include "engine/line_break_codec.h"
+#include "engine/unique_free_name.h"
+#include "engine/work_file_layout.h"
+#include "protocols/http_response_header.h"
+#include "protocols/link_file_name.h"
+#include "protocols/redirect_target.h"
+
+namespace vantrel {
+
+namespace {
+
+// A job holds its connections back while this many bytes wait for the disk.
+constexpr qint64 kBacklogLimit = 5120000;
+constexpr qint64 kMinBufferCapacity = 204800;
+constexpr qint64 kProgressIntervalMs = 500;
+const QString kFile = QStringLiteral("FILE");
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString text(const QByteArray& value) { return QString::fromLatin1(value); }
+
+}  // namespace
+
+SegmentController::SegmentController(TDClass& job, QObject* parent)
+    : QObject(parent),
+      job_(job),
+      writer_(&DiskWriter::shared()),
+      factory_([] { return std::make_unique<THTTPClient>(); }) {
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &SegmentController::tick);
+}
+
+SegmentController::~SegmentController() {
+    if (channel_) channel_->detach();
+    for (auto& c : HTTPs) c->worker().disconnect(this);
+}
+
+// --- Logging --------------------------------------------------------------------------------
+
+void SegmentController::log(const QString& connection, int kind, int code, const QString& text) {
+    emit job_.OnLog(&job_, connection, 1, code, kind, text);
+}
+
+void SegmentController::detail(const QString& connection, const QString& text) {
+    if (job_.LogKinds.size() >= 4 && job_.LogKinds.at(3) == QLatin1Char('1'))
+        log(connection, 3, 0, text);
+}
+
+// --- Starting and stopping a run ------------------------------------------------------------
+
+bool SegmentController::startRun() {
+    stopping_ = false;
+    nextConnectionNumber_ = 0;
+    endedCleanly_ = false;
+    compressed_ = false;
+    singleConnection_ = true;
+    resumedRun_ = false;
+    held_.clear();
+    speed_.reset();
+    bytesAtLastTick_ = job_.BytesRead;
+    tickClock_.start();
+    tick_.start();
+
+    if (resumeFromIndex()) return job_.HTTPWrk > 0;
+
+    map_.Clear();
+    job_.BytesRead = 0;
+    job_.StoreType = 0;
+    job_.flStarted = false;
+    job_.ElapsedTime = 0;
+    validator_.clear();
+    TVTClient& first = *newConnection();
+    // Asking for "bytes=0-" at once learns from the very first answer whether the server
+    // honours ranges: no connection is opened, and nothing fetched twice, to find out.
+    first.worker().RangeFromZero = true;
+    first.worker().PostData = job_.PostData;
+    startConnection(first, true);
+    return job_.HTTPWrk > 0;
+}
+
+void SegmentController::stopRun(std::function<void()> done) {
+    stopping_ = true;
+    tick_.stop();
+    const bool keepData = job_.StatusKind != JobStatus::kErrorStopped;
+    for (auto& c : HTTPs) {
+        if (keepData) flush(*c);
+        c->worker().disconnect(this);
+        c->worker().Stop(QStringLiteral("stopped"));
+    }
+    if (keepData && job_.BytesRead > 0) checkpoint();
+    // The workers may be inside their own signals: they go when the event loop is free.
+    for (auto& c : HTTPs) c->releaseWorker()->deleteLater();
+    HTTPs.clear();
+    held_.clear();
+    job_.HTTPWrk = 0;
+    if (!channel_) {
+        done();
+        return;
+    }
+    stopDone_ = std::move(done);
+    writer_->close(channel_);
+}
+
+// --- Connections ----------------------------------------------------------------------------
+
+TVTClient* SegmentController::newConnection(const QString& indexName) {
+    // Names are the prefix and a number no other connection of the run had.
+    if (indexName.startsWith(job_.NamePrefix())) {
+        bool numeric = false;
+        const int number = QStringView(indexName).mid(job_.NamePrefix().size()).toInt(&numeric);
+        if (numeric) nextConnectionNumber_ = std::max(nextConnectionNumber_, number + 1);
+    }
+    const QString name = indexName.isEmpty()
+                             ? job_.NamePrefix() + QString::number(nextConnectionNumber_++)
+                             : indexName;
+    auto connection = std::make_unique<TVTClient>(factory_(), name);
+    TVTClient* c = connection.get();
+    c->setCapacity(std::max(CurrentSettings()->MinHelpSize, kMinBufferCapacity));
+    connectWorker(*c);
+    HTTPs.push_back(std::move(connection));
+    return c;
+}
+
+void SegmentController::connectWorker(TVTClient& c) {
+    THTTPClient* worker = &c.worker();
+    connect(worker, &THTTPClient::OnHeader, this, [this, worker] {
+        if (TVTClient* owner = find(worker)) onHeader(*owner);
+    });
+    connect(worker, &THTTPClient::OnData, this, [this, worker](const char* data, qint64 length) {
+        if (TVTClient* owner = find(worker)) onData(*owner, data, length);
+    });
+    connect(worker, &THTTPClient::OnDone, this, [this, worker](int reason) {
+        if (TVTClient* owner = find(worker)) onDone(*owner, reason);
+    });
+    connect(worker, &THTTPClient::OnStatus, this,
+            [this, worker](const QString& text, int flags, int kind) {
+                if (TVTClient* owner = find(worker)) onStatus(*owner, text, flags, kind);
+            });
+}
+
+TVTClient* SegmentController::find(const THTTPClient* worker) const {
+    for (const auto& c : HTTPs)
+        if (&c->worker() == worker) return c.get();
+    return nullptr;
+}
+
+int SegmentController::workingCount() const {
+    return static_cast<int>(std::count_if(HTTPs.begin(), HTTPs.end(),
+                                          [](const auto& c) { return c->working; }));
+}
+
+void SegmentController::setWorking(TVTClient& c, bool working) {
+    c.working = working;
+    job_.HTTPWrk = workingCount();
+}
+
+void SegmentController::startConnection(TVTClient& c, bool start) {
+    const auto settings = CurrentSettings();
+    THTTPClient& w = c.worker();
+    const QString address = job_.CurrentURL();
+    QString error;
+    if (!w.SetURL(address, &error)) {
+        job_.ErrorText = job_.FName + QStringLiteral(": ") + error;
+        job_.StatusKind = JobStatus::kErrorStopped;
+        closeConnection(c, THTTPClient::kDoneError);
+        return;
+    }
+    ConfigureConnection(w, *settings, job_.ClosedReget);
+    w.SetUserName(job_.UserName.trimmed());
+    w.SetPassword(job_.Password.trimmed());
+    w.Cookies = job_.CustomCookie;
+    if (w.RegetPos() > 0 && w.RegetTo() == 0 && job_.FileLength > 0)
+        w.SetRegetTo(std::min(w.RegetPos() + job_.BlockSize * 1024 - 1, job_.FileLength - 1));
+    c.NextPos = w.RegetPos();
+    c.reportedPos = c.NextPos;
+    c.EndTo = w.RegetTo();
+    w.SizeLimit = 0;
+    w.Referer = job_.RefererType == 1 ? FolderReferer(address) : job_.Referer;
+    // Ranges of a file already begun carry its validator: a changed file is sent whole.
+    w.IfRange = job_.flStarted || resumedRun_ ? validator_ : QString();
+    w.RawRequest =
+        QString::fromUtf8(QByteArray::fromBase64(job_.CustomHeaders.toLatin1()));
+    if (!start) return;
+
+    detail(c.name(), QStringLiteral("Starting download. Start - %1, End - %2")
+                         .arg(w.RegetPos())
+                         .arg(w.RegetTo()));
+    emit job_.OnThreadCreate(&job_, c.name());
+    setWorking(c, true);
+    if (!w.Start()) {
+        detail(c.name(), QStringLiteral("Cannot start, closing... (1)"));
+        setWorking(c, false);
+        closeConnection(c, THTTPClient::kDoneSizeLimit);
+    }
+}
+
+void SegmentController::abortConnection(TVTClient& c, const QString& reason) {
+    if (c.worker().Busy()) c.worker().Stop(reason);
+}
+
+// --- Answers --------------------------------------------------------------------------------
+
+void SegmentController::onHeader(TVTClient& c) {
+    if (!job_.Running() || stopping_) return;
+    const int status = c.worker().StatusCode();
+    // Redirects and errors are handled when their transfer ends.
+    if (isRedirect(status) || status >= 300) return;
+    if (!job_.flStarted)
+        firstAnswer(c);
+    else
+        laterAnswer(c);
+}
+
+void SegmentController::firstAnswer(TVTClient& c) {
+    WriteProgramLog(QStringLiteral("ReceiveHeader"));
+    THTTPClient& w = c.worker();
+    const HttpResponseHeader header(w.Header());
+    const auto settings = CurrentSettings();
+
+    compressed_ = header.value("Content-Encoding").value_or("").trimmed().toLower() == "gzip";
+    job_.LastContentType = text(header.value("Content-Type").value_or(""));
+    if (job_.ContentType.isEmpty() && !job_.LastContentType.contains(QStringLiteral("text/")))
+        job_.ContentType = job_.LastContentType;
+
+    // The validator of the file: a strong ETag, else its date. Weak tags cannot make ranges
+    // conditional.
+    const QString etag = text(header.value("ETag").value_or(""));
+    const QString lastModified = text(header.value("Last-Modified").value_or(""));
+    const QString validator = !etag.isEmpty() && !etag.startsWith(QStringLiteral("W/"))
+                                  ? etag
+                                  : lastModified;
+    const bool fromZero = w.RegetPos() == 0;
+    if (fromZero) {
+        const QDateTime modified = QDateTime::fromString(lastModified, Qt::RFC2822Date);
+        job_.FileDateTime = modified.isValid() ? oleFromDateTime(modified) : oleNow();
+    }
+
+    // The target's name, from the answer, while nothing is received.
+    if (&c == HTTPs.front().get() && job_.BytesRead == 0 && !resumedRun_) {
+        QString name = job_.FName;
+        const bool derived =
+            job_.FName == LinkFileName(job_.CurrentURL(), true) || job_.HasPlaceholderName();
+        if (!job_.flNameChanged && derived) {
+            if (w.GetURL() != job_.CurrentURL()) {
+                const QString redirected = LinkFileName(w.GetURL(), true);
+                if (!redirected.isEmpty()) name = redirected;
+            }
+            const QString disposition =
+                ContentDispositionFileName(text(header.value("Content-Disposition").value_or("")));
+            if (!disposition.isEmpty())
+                name = disposition;
+            else if (job_.LastContentType.contains(QStringLiteral("application/pdf")) &&
+                     !name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                name += QStringLiteral(".pdf");
+        }
+        name = safeFileName(name, settings->DefFileName);
+        if (name != job_.FName) {
+            if (job_.NameTaken(name)) {
+                if (settings->OverwriteMode == 3) {
+                    job_.ErrorText = withLineBreaks(Msg(192));
+                    job_.StatusKind = JobStatus::kErrorStopped;
+                    job_.Stop();
+                    return;
+                }
+                if (settings->OverwriteMode == 2) {
+                    name = UniqueFreeName(job_.FFolder, name, job_.WorkFileExtension);
+                    log(c.name(), 54, 0, Msg(282));
+                }
+            }
+            job_.FName = name;
+        }
+        job_.flNameChanged = true;
+    }
+
+    // The size, and whether the server honours ranges.
+    const auto range = header.contentRange();
+    const std::optional<qint64> length = header.contentLength();
+    qint64 size = -1;
+    if (range && range->total >= 0) size = range->total;
+    if (length && !range) size = std::max(size, *length);
+    const bool sizeChanged = resumedRun_ && size >= 0 && size != job_.FileLength;
+    const qint64 asked = w.RegetPos();
+    if (range) {
+        // Data at a wrong offset, or of another file, is worse than no data.
+        if (range->first != asked || sizeChanged) {
+            job_.FileLength = size;
+            refuseRanges(c);
+        } else {
+            job_.FileLength = size;
+            confirmRanges(asked > 0 || job_.BytesRead > 0);
+        }
+    } else if (w.StatusCode() == 206 && length && job_.FileLength > 0 &&
+               std::abs(job_.BytesRead + *length - job_.FileLength - 1) <= 2) {
+        confirmRanges(true);
+    } else if (asked > 0 || resumedRun_) {
+        job_.FileLength = size;
+        refuseRanges(c);
+    } else {
+        // A whole answer to "bytes=0-": the server does not honour ranges.
+        job_.FileLength = size;
+        job_.flCanResume = false;
+        job_.ResumeSupport = 2;
+        singleConnection_ = true;
+        log(c.name(), 54, 0, Msg(112));
+    }
+    validator_ = validator;
+    job_.flStarted = true;
+    if (!channel_) openWorkFile();
+    if (job_.StatusKind == JobStatus::kErrorStopped) return;
+    if (!resumedRun_) {
+        reserve();
+        if (job_.flCanResume && job_.FileLength > 0) cutIntoSections(c);
+        checkpoint();
+    }
+    WriteProgramLog(QStringLiteral("/ReceiveHeader"));
+}
+
+void SegmentController::confirmRanges(bool withMessage) {
+    const bool wasConfirmed = job_.flCanResume;
+    job_.flCanResume = true;
+    job_.ResumeSupport = 1;
+    singleConnection_ = false;
+    if (withMessage || !wasConfirmed) log(job_.NamePrefix() + QLatin1Char('0'), 54, 0, Msg(111));
+}
+
+void SegmentController::refuseRanges(TVTClient& answering) {
+    // The file starts over with the connection that answered, from byte 0: nothing of
+    // another version of the file may stay.
+    for (auto& c : HTTPs) {
+        if (c.get() == &answering) continue;
+        c->worker().disconnect(this);
+        c->worker().Stop(QStringLiteral("ranges refused"));
+        c->releaseWorker()->deleteLater();
+    }
+    std::erase_if(HTTPs, [&](const auto& c) { return c.get() != &answering; });
+    held_.clear();
+    setWorking(answering, true);
+    job_.flCanResume = false;
+    job_.ResumeSupport = 2;
+    singleConnection_ = true;
+    answering.worker().SetRegetPos(0);
+    answering.worker().SetRegetTo(0);
+    answering.NextPos = 0;
+    answering.EndTo = 0;
+    answering.takeBuffer();
+    job_.BytesRead = 0;
+    job_.AverageSpeed = -1;
+    job_.LastStartTime = oleNow();
+    job_.StoreType = 0;
+    map_.Clear();
+    resumedRun_ = false;
+    log(answering.name(), 54, 0, Msg(112));
+    if (channel_) {
+        reserve();
+        checkpoint();
+    }
+}
+
+void SegmentController::cutIntoSections(TVTClient& first) {
+    if (workingCount() > 1) return;
+    const auto settings = CurrentSettings();
+    const qint64 size = job_.FileLength;
+    if (size / settings->MinHelpSize < job_.Threads) {
+        job_.Threads = static_cast<int>(size / settings->MinHelpSize + 1);
+        log(first.name(), 54, 0, MessageFill(283).s(QString::number(job_.Threads)).text());
+    }
+    job_.Threads = std::clamp(job_.Threads, 1, TDClass::kMaxThreads);
+    job_.BlockSize = (size / 1024 + 1) / job_.Threads + 1;
+    qint64 blockBytes = job_.BlockSize * 1024;
+    // A server may ask for fewer connections; it cannot leave part of the file to none.
+    bool numeric = false;
+    const qint64 wanted = text(HttpResponseHeader(first.worker().Header())
+                                   .value("MaxConnections")
+                                   .value_or(""))
+                              .toLongLong(&numeric);
+    if (numeric && wanted > 0) {
+        const qint64 sections = std::min<qint64>(wanted, TDClass::kMaxThreads);
+        job_.BlockSize = ((size + sections - 1) / sections + 1023) / 1024;
+        blockBytes = job_.BlockSize * 1024;
+    }
+    const qint64 sections = std::max<qint64>(1, (size + blockBytes - 1) / blockBytes);
+    const qint64 firstEnd = sections == 1 ? size - 1 : blockBytes - 1;
+    first.worker().SetRegetTo(firstEnd);
+    first.EndTo = firstEnd;
+    for (qint64 k = 1; k < sections; ++k) {
+        TVTClient& c = *newConnection();
+        c.worker().SetRegetPos(k * blockBytes);
+        c.worker().SetRegetTo(std::min((k + 1) * blockBytes - 1, size - 1));
+        startConnection(c, true);
+        if (stopping_) return;
+    }
+    singleConnection_ = false;
+}
+
+void SegmentController::laterAnswer(TVTClient& c) {
+    THTTPClient& w = c.worker();
+    const HttpResponseHeader header(w.Header());
+    const auto range = header.contentRange();
+    // Another version of the file: a whole answer to a conditional range, or another total.
+    const bool changed = (w.StatusCode() == 200 && !w.IfRange.isEmpty()) ||
+                         (range && job_.FileLength > 0 && range->total != job_.FileLength);
+    if (changed) {
+        const std::optional<qint64> length = header.contentLength();
+        job_.FileLength = range ? range->total : length.value_or(-1);
+        validator_.clear();
+        refuseRanges(c);
+        return;
+    }
+    if (w.StatusCode() == 200 && job_.flCanResume && w.RegetPos() > 0) {
+        detail(c.name(), QStringLiteral("Received 200 Ok."));
+        abortConnection(c, QStringLiteral("a whole file instead of a range"));
+    }
+}
+
+// --- Data -----------------------------------------------------------------------------------
+
+void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
+    if (!job_.Running() || stopping_) return;
+    c.worker().ChunkedBytes = 0;
+    if (c.worker().StatusCode() >= 300 || !job_.flStarted) return;
+    const qint64 end = c.sectionEnd(job_.FileLength);
+    qint64 n = length;
+    bool cut = false;
+    if (end >= 0 && c.NextPos + n > end + 1) {
+        n = end + 1 - c.NextPos;
+        cut = true;
+        detail(c.name(), QStringLiteral("Recalculate Count for the thread, Count = %1").arg(n));
+    }
+    if (n > 0) {
+        if (c.buffered() + n > c.capacity()) flush(c);
+        c.append(data, n);
+        map_.Add(n, c.NextPos - c.offset);
+        c.NextPos += n;
+        c.bytesReceived += n;
+        if (job_.StatusKind != JobStatus::kErrorStopped) {
+            job_.BytesRead += n;
+            job_.RunBytes += n;
+        }
+        if (c.buffered() >= c.capacity()) flush(c);
+        progressLine(c, 1);
+    }
+    if (cut || (end >= 0 && c.NextPos > end)) {
+        detail(c.name(), QStringLiteral("Recalculated, aborting..."));
+        abortConnection(c, QStringLiteral("section complete"));
+        return;
+    }
+    holdIfBacklogged(c);
+}
+
+void SegmentController::flush(TVTClient& c) {
+    if (c.buffered() == 0 || !channel_) return;
+    const qint64 position = c.bufferPosition();
+    writer_->write(channel_, position, c.takeBuffer());
+}
+
+void SegmentController::holdIfBacklogged(TVTClient& c) {
+    if (!channel_ || channel_->backlog() <= kBacklogLimit || c.worker().Suspend()) return;
+    c.worker().SetSuspend(true);
+    held_.push_back(&c);
+}
+
+void SegmentController::releaseHeld() {
+    if (!channel_ || channel_->backlog() > kBacklogLimit) return;
+    const std::vector<TVTClient*> held = std::exchange(held_, {});
+    for (TVTClient* c : held)
+        if (find(&c->worker())) c->worker().SetSuspend(false);
+}
+
+void SegmentController::progressLine(TVTClient& c, int kind) {
+    if (kind == 1 && c.progressClock.isValid() && c.progressClock.elapsed() < kProgressIntervalMs)
+        return;
+    c.progressClock.start();
+    const qint64 start = c.worker().RegetPos();
+    const qint64 end = c.sectionEnd(job_.FileLength);
+    const qint64 received = c.NextPos - start;
+    QString line;
+    if (end >= start) {
+        const qint64 section = end - start + 1;
+        line = MessageFill(193)
+                   .s1(QLocale().toString(received))
+                   .s2(QLocale().toString(section))
+                   .s3(QString::number(qRound(100.0 * received / section)))
+                   .text();
+    } else {
+        line = MessageFill(194).s(QLocale().toString(received)).text();
+    }
+    c.reportedPos = c.NextPos;
+    log(c.name(), kind, 0, line);
+}
+
+// --- Ends of transfers ----------------------------------------------------------------------
+
+void SegmentController::onStatus(TVTClient& c, const QString& text, int flags, int kind) {
+    if (kind == THTTPClient::kProgress) return;
+    const int direction =
+        kind == THTTPClient::kCountdown && (flags & THTTPClient::kContinuation) ? 0 : 1;
+    const int code = kind == THTTPClient::kProtocolText ? (flags & 3) : 0;
+    emit job_.OnLog(&job_, c.name(), direction, code, kind, text);
+}
+
+void SegmentController::onDone(TVTClient& c, int reason) {
+    if (!job_.Running() || stopping_) return;
+    flush(c);
+    THTTPClient& w = c.worker();
+    const int status = w.StatusCode();
+    job_.LastHttpStatus = status;
+    if (c.NextPos != c.reportedPos) progressLine(c, 53);
+    detail(c.name(), QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
+    setWorking(c, false);
+    if (std::exchange(c.restartRequested, false)) {
+        w.SetRegetPos(c.NextPos);
+        w.StartDelay = 0;
+        startConnection(c, true);
+        return;
+    }
+
+    if (job_.FileLength < 0 && job_.flStarted && status >= 200 && status < 300) {
+        // An unknown size has no count to check: only the protocol's own end makes it whole.
+        const bool chunked = HttpResponseHeader(w.Header()).isChunked();
+        endedCleanly_ = chunked ? w.Complete()
+                                : reason == THTTPClient::kDoneClosed &&
+                                      w.LastError() != THTTPClient::kSocketError;
+    }
+    if (isRedirect(status) && followRedirect(c)) return;
+    if (status == 416 && !c.triedOtherRangeForm) {
+        c.triedOtherRangeForm = true;
+        if (w.RegetPos() > 0)
+            w.OpenEndedRange = !w.OpenEndedRange;
+        else
+            w.RangeFromZero = false;
+        startConnection(c, true);
+        return;
+    }
+    const bool completedWell = w.Complete() && status >= 200 && status < 300;
+    if (!completedWell && reason != THTTPClient::kDoneStopped) {
+        const bool lastAlternate = job_.AlternateURLs.isEmpty() ||
+                                   job_.AlternateIndex >= job_.AlternateURLs.size() - 1;
+        if (lastAlternate) ++c.attempts;
+    }
+    const int allowed = CurrentSettings()->Attempts;
+    if (allowed != 0 && c.attempts > allowed) {
+        if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
+            log(c.name(), 0, 79, QStringLiteral("No attempts left. Thread stopped."));
+        c.noAttemptsLeft = true;
+        closeConnection(c, reason);
+        return;
+    }
+    if (retry(c, reason)) return;
+    const bool sectionFinished = status >= 0 && status < 300 && job_.flCanResume &&
+                                 c.sectionDone(job_.FileLength);
+    if (sectionFinished) {
+        emit job_.OnMapChanged(&job_);
+        if (help(c)) return;
+    }
+    closeConnection(c, reason);
+}
+
+bool SegmentController::followRedirect(TVTClient& c) {
+    THTTPClient& w = c.worker();
+    const auto location = HttpResponseHeader(w.Header()).value("Location");
+    if (!location) return false;
+    if (++c.redirects > kMaxRedirects) {
+        job_.ErrorText = job_.FName + QStringLiteral(": ") +
+                         QStringLiteral("Too many redirects (%1).").arg(kMaxRedirects);
+        return false;
+    }
+    const auto target = RedirectTarget(w.GetURL(), text(*location));
+    if (!target || !w.SetURL(*target)) return false;
+    detail(c.name(), QStringLiteral("Redirect. New URL: ") + w.URLRec().GetURL());
+    w.IfRange = job_.flStarted ? validator_ : QString();
+    setWorking(c, true);
+    if (w.Start()) return true;
+    setWorking(c, false);
+    return false;
+}
+
+bool SegmentController::retry(TVTClient& c, int reason) {
+    THTTPClient& w = c.worker();
+    const int status = w.StatusCode();
+    const bool noStatus = status == 0;
+    const bool retryable =
+        status == 400 || status == 502 || reason == THTTPClient::kDoneTimeOut ||
+        (reason == THTTPClient::kDoneError && noStatus) ||
+        (reason == THTTPClient::kDoneClosed && noStatus) ||
+        (reason != THTTPClient::kDoneStopped && reason != THTTPClient::kDoneSizeLimit &&
+         !w.Complete() && status < 300 &&
+         !(reason == THTTPClient::kDoneClosed && status == 200 && !job_.flCanResume));
+    if (!retryable || c.sectionDone(job_.FileLength)) return false;
+    // A whole-file answer cannot be continued from the middle.
+    if (!job_.flCanResume && c.NextPos > 0) return false;
+
+    const auto settings = CurrentSettings();
+    if (w.ProxyType == 1 && reason == THTTPClient::kDoneTimeOut && settings->ProxyRollback > 0) {
+        const qint64 back = std::min<qint64>(settings->ProxyRollback, c.NextPos - w.RegetPos());
+        c.NextPos -= back;
+        job_.BytesRead -= back;
+        job_.RunBytes -= back;
+        log(c.name(), 0, 0, QStringLiteral("ProxyRollback. RegetPos = %1").arg(c.NextPos));
+    }
+    int delay = settings->PauseBetweenReconnect * 1000;
+    if (delay == 0 && status == 403) {
+        log(c.name(), 0, 0, QStringLiteral("System time-out before reconnect."));
+        delay = 30000;
+    }
+    log(c.name(), 0, 0, QStringLiteral("Attempt No %1").arg(c.attempts));
+    if (c.NextPos == w.RegetPos() && !job_.AlternateURLs.isEmpty()) moveToNextAlternate(c);
+    w.SetRegetPos(c.NextPos);
+    w.StartDelay = delay;
+    startConnection(c, true);
+    return true;
+}
+
+bool SegmentController::moveToNextAlternate(TVTClient& c) {
+    const qsizetype count = job_.AlternateURLs.size();
+    if (count == 0) return false;
+    job_.AlternateIndex = static_cast<int>((job_.AlternateIndex + 1) % count);
+    log(c.name(), 0, 0,
+        QStringLiteral("Selected alternate URL (%1 of %2): %3")
+            .arg(job_.AlternateIndex + 1)
+            .arg(count)
+            .arg(job_.CurrentURL()));
+    return true;
+}
+
+bool SegmentController::help(TVTClient& c) {
+    const auto settings = CurrentSettings();
+    if (singleConnection_ || job_.Threads < workingCount() || !c.rangeCapable) return false;
+    detail(c.name(), QStringLiteral("Looking for thread to help..."));
+    const qint64 size = job_.FileLength;
+    const auto restReceived = [&](const TVTClient& other) {
+        const qint64 end = other.sectionEnd(size);
+        return other.NextPos > end ||
+               map_.Classify(other.NextPos - other.offset, end - other.offset) ==
+                   TMapClass::kReceived;
+    };
+    // An idle section first: one whose connection rests.
+    for (auto& other : HTTPs) {
+        if (other.get() == &c || other->working || restReceived(*other)) continue;
+        const qint64 start = other->NextPos;
+        const qint64 end = other->sectionEnd(size);
+        // The resting connection takes the finished range of the helper: nothing left.
+        other->worker().SetRegetPos(c.worker().RegetPos());
+        other->worker().SetRegetTo(c.sectionEnd(size));
+        other->NextPos = other->sectionEnd(size) + 1;
+        c.worker().SetRegetPos(start);
+        c.worker().SetRegetTo(end);
+        c.offset = other->offset;
+        if (settings->Attempts > 0) {
+            const int left = std::max(0, settings->Attempts - c.attempts) +
+                             std::max(0, settings->Attempts - other->attempts);
+            c.attempts = std::max(1, settings->Attempts - left);
+        }
+        log(c.name(), 0, 0, other->name() + QStringLiteral(" job assigned."));
+        startConnection(c, true);
+        return true;
+    }
+    // Otherwise halve the largest rest of another section.
+    TVTClient* donor = nullptr;
+    qint64 largest = 0;
+    for (auto& other : HTTPs) {
+        if (other.get() == &c || restReceived(*other)) continue;
+        const qint64 rest = other->sectionEnd(size) - other->NextPos;
+        if (rest > largest) {
+            largest = rest;
+            donor = other.get();
+        }
+    }
+    if (!donor || largest <= settings->MinHelpSize) {
+        detail(c.name(), QStringLiteral("Nothing found."));
+        return false;
+    }
+    // Each half goes to one connection only: the donor keeps [NextPos, NextPos + half - 1].
+    const qint64 half = (largest + 1) / 2;
+    const qint64 split = donor->NextPos + half;
+    const qint64 donorEnd = donor->sectionEnd(size);
+    donor->worker().SetRegetTo(split - 1);
+    donor->EndTo = split - 1;
+    c.worker().SetRegetPos(split);
+    c.worker().SetRegetTo(donorEnd);
+    c.offset = donor->offset;
+    log(c.name(), 0, 0, QStringLiteral("Helping ") + donor->name());
+    startConnection(c, true);
+    return true;
+}
+
+void SegmentController::closeConnection(TVTClient& c, int reason) {
+    Q_UNUSED(reason);
+    setWorking(c, false);
+    if (job_.HTTPWrk > 0 || stopping_) return;
+
+    const int status = c.worker().StatusCode();
+    if ((status == 404 || status == 400) && job_.BytesRead == 0 && job_.AlternateURLs.size() > 1 &&
+        job_.AlternateIndex < job_.AlternateURLs.size() - 1) {
+        moveToNextAlternate(c);
+        startConnection(c, true);
+        return;
+    }
+    if (status == 404) {
+        job_.ErrorText = MessageFill(187).s(job_.FName).text();
+    } else if (c.noAttemptsLeft) {
+        job_.ErrorText = MessageFill(195).s(job_.FName).text();
+    } else if (status >= 400 && job_.ErrorText.isEmpty()) {
+        job_.ErrorText = job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+    }
+    job_.flStarted = false;
+    if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
+        job_.StatusKind = JobStatus::kEnded;
+    detail(c.name(), QStringLiteral("Stop. Bytes read - %1").arg(job_.BytesRead));
+    job_.Stop();
+}
+
+// --- Threads -------------------------------------------------------------------------------
+
+void SegmentController::SetThreadsNumber(int n) {
+    const auto settings = CurrentSettings();
+    n = std::clamp(n, 1, TDClass::kMaxThreads);
+    if (job_.FileLength > 0)
+        n = static_cast<int>(std::min<qint64>(n, job_.FileLength / settings->MinHelpSize + 1));
+    log(job_.NamePrefix() + QLatin1Char('0'), 3, 0,
+        QStringLiteral("SetThreadsNumber. HTTPs.Count = %1, Threads = %2, Num = %3")
+            .arg(HTTPs.size())
+            .arg(job_.Threads)
+            .arg(n));
+    if (n == job_.Threads) return;
+    if (n < workingCount()) {
+        job_.Threads = n;
+        // The last connections rest; their sections stay theirs until someone helps.
+        for (auto it = HTTPs.rbegin(); it != HTTPs.rend() && workingCount() > n; ++it) {
+            if (!(*it)->working) continue;
+            log((*it)->name(), 0, 78, QStringLiteral("Aborted by user..."));
+            abortConnection(**it, QStringLiteral("by user"));
+        }
+        return;
+    }
+    job_.Threads = n;
+    if (!job_.flCanResume || singleConnection_) return;
+    for (auto& c : HTTPs) {
+        if (workingCount() >= n) return;
+        if (c->working || c->sectionDone(job_.FileLength)) continue;
+        c->worker().SetRegetPos(c->NextPos);
+        startConnection(*c, true);
+    }
+    while (workingCount() < n) {
+        TVTClient* c = newConnection();
+        // A new connection starts where a section is halved, or not at all.
+        c->NextPos = job_.FileLength;
+        c->worker().SetRegetPos(job_.FileLength);
+        c->worker().SetRegetTo(job_.FileLength - 1);
+        if (!help(*c)) {
+            log(c->name(), 0, 0, QStringLiteral("Cannot help. Destroying..."));
+            c->worker().disconnect(this);
+            c->releaseWorker()->deleteLater();
+            HTTPs.pop_back();
+            break;
+        }
+    }
+}
+
+void SegmentController::RestartConnection(const QString& name) {
+    for (auto& c : HTTPs) {
+        if (c->name() != name) continue;
+        log(name, 0, 78, QStringLiteral("Restarting by user..."));
+        if (c->working) {
+            // The end of the aborted transfer restarts it (onDone).
+            c->restartRequested = true;
+            abortConnection(*c, QStringLiteral("restart"));
+        } else {
+            c->worker().SetRegetPos(c->NextPos);
+            startConnection(*c, true);
+        }
+        return;
+    }
+}
+
+// --- Work file and index --------------------------------------------------------------------
+
+void SegmentController::openWorkFile() {
+    workFilePath_ = job_.WorkFilePath();
+    DiskWriter::Listener listener;
+    listener.written = [this](qint64) { releaseHeld(); };
+    listener.failed = [this](int error, const QString& text) { onWriteFailed(error, text); };
+    listener.closed = [this] {
+        channel_.reset();
+        if (auto done = std::exchange(stopDone_, nullptr)) done();
+    };
+    channel_ = writer_->open(workFilePath_, listener);
+}
+
+void SegmentController::reserve() {
+    if (!channel_) return;
+    const bool known = job_.FileLength >= 0;
+    writer_->reserve(channel_, known ? job_.FileLength : 0, known);
+}
+
+void SegmentController::checkpoint() {
+    if (!channel_ || channel_->failed() || isStreamingProtocol(job_.Protocol)) return;
+    writer_->checkpoint(channel_, indexSnapshot().EmbeddedText());
+    bytesAtLastCheckpoint_ = job_.BytesRead;
+}
+
+void SegmentController::onWriteFailed(int error, const QString& text) {
+    if (job_.StatusKind == JobStatus::kErrorStopped) return;
+    job_.ErrorText = Msg(67) + QStringLiteral(" '") + workFilePath_ + QStringLiteral("', ") +
+                     text.trimmed() + QStringLiteral(" (Error %1)").arg(error);
+    job_.StatusKind = JobStatus::kErrorStopped;
+    job_.Stop();
+}
+
+TIndFile SegmentController::indexSnapshot() const {
+    TIndFile index;
+    index.WriteText(kFile, u"URL", job_.URL());
+    index.WriteNumber(kFile, u"AlternateIndex", job_.AlternateIndex);
+    if (!job_.AlternateURLs.isEmpty())
+        index.WriteText(kFile, u"AlternateURLs", encodeLineList(job_.AlternateURLs));
+    index.WriteText(kFile, u"Name", job_.FName);
+    index.WriteNumber(kFile, u"Size", job_.FileLength);
+    index.WriteNumber(kFile, u"BytesRead", job_.BytesRead);
+    index.WriteNumber(kFile, u"ChunkedBytes", 0);
+    index.WriteNumber(kFile, u"Tasks", std::max<qint64>(HTTPs.size(), job_.Threads));
+    index.WriteNumber(kFile, u"UniID", job_.UniID);
+    index.WriteFlag(kFile, u"CanResume", job_.flCanResume);
+    index.WriteNumber(kFile, u"ResumeSupport", job_.ResumeSupport);
+    index.WriteFlag(kFile, u"DoNotResume", job_.NotResumable);
+    index.WriteNumber(kFile, u"BlockSize", job_.BlockSize);
+    index.WriteNumber(kFile, u"Protocol", job_.Protocol);
+    index.WriteText(kFile, u"Referer", job_.Referer);
+    if (!job_.CustomCookie.isEmpty())
+        index.WriteText(kFile, u"CustomCookie",
+                        QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
+    const double elapsed = oleNow() + job_.ElapsedTime - job_.LastStartTime;
+    if (job_.LastStartTime >= 0 && elapsed > 0) index.WriteDate(kFile, u"ElapsedTime", elapsed);
+    index.WriteFlag(kFile, u"ClosedReget", job_.ClosedReget);
+    if (!validator_.isEmpty()) index.WriteText(kFile, u"Validator", validator_);
+    // Each section from the first byte not yet handed to the writer: everything before it
+    // is written before this index, and on the disk before the index is.
+    for (const auto& c : HTTPs) {
+        index.WriteNumber(c->name(), u"Start", c->handedOver());
+        index.WriteNumber(c->name(), u"End", c->sectionEnd(job_.FileLength));
+        index.WriteNumber(c->name(), u"Offset", c->offset);
+    }
+    return index;
+}
+
+bool SegmentController::resumeFromIndex() {
+    const QString path = job_.WorkFilePath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const WorkFileLayout::EmbeddedIndex embedded =
+        WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), st.st_size);
+    ::close(fd);
+    if (!embedded.area.found()) {
+        if (embedded.area.status == WorkFileLayout::AreaStatus::kInvalid)
+            WriteProgramLog(path + QStringLiteral(": ") + embedded.area.error);
+        return false;
+    }
+    const TIndFile& index = embedded.index;
+    const auto settings = CurrentSettings();
+    if (index.ReadFlag(kFile, u"DoNotResume", false)) return false;
+    if (settings->OverwriteMode == 2 && index.ReadNumber(kFile, u"UniID", job_.UniID) != job_.UniID)
+        return false;
+
+    const qint64 size = index.ReadNumber(kFile, u"Size", -1);
+    if (size <= 0 || !index.ReadFlag(kFile, u"CanResume", false)) return false;
+    const IndexSections sections = readTaskSections(index, size, false, job_.NamePrefix());
+    if (!sections.ok || sections.sections.isEmpty()) return false;
+
+    job_.FileLength = size;
+    job_.flCanResume = true;
+    job_.ResumeSupport = static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", 1));
+    job_.BlockSize = index.ReadNumber(kFile, u"BlockSize", job_.BlockSize);
+    job_.ClosedReget = index.ReadFlag(kFile, u"ClosedReget", job_.ClosedReget);
+    job_.ElapsedTime = index.ReadDate(kFile, u"ElapsedTime", job_.ElapsedTime);
+    if (job_.Referer.isEmpty()) job_.Referer = index.ReadText(kFile, u"Referer");
+    validator_ = index.ReadText(kFile, u"Validator");
+    job_.RunBytes = 0;
+    map_ = sections.received;
+    job_.BytesRead = std::clamp<qint64>(map_.Total(), 0, size);
+    resumedRun_ = true;
+    singleConnection_ = false;
+
+    openWorkFile();
+    reserve();
+    int started = 0;
+    for (const TaskSection& section : sections.sections) {
+        TVTClient& c = *newConnection(section.name);
+        c.worker().SetRegetPos(section.start);
+        c.worker().SetRegetTo(section.end);
+        c.offset = section.offset;
+        const bool start = started < job_.Threads;
+        startConnection(c, start);
+        if (start) ++started;
+        if (stopping_) return true;
+    }
+    return true;
+}
+
+void SegmentController::tick() {
+    const qint64 elapsed = tickClock_.restart();
+    speed_.sample(job_.BytesRead - bytesAtLastTick_, elapsed);
+    bytesAtLastTick_ = job_.BytesRead;
+    releaseHeld();
+    if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
+    emit progressTick();
+}
+
+}  // namespace vantrel

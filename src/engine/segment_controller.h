@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/disk_writer.h"
+#include "engine/download_map.h"
+#include "engine/index_file.h"
+#include "engine/speed_meter.h"
+#include "engine/vt_client.h"
+
+namespace vantrel {
+
+class TDClass;
+
+// The connections of one running job: it opens the first one, learns from the first answer
+// whether the server honours ranges and how big the file is, cuts the file into sections
+// and fills each with its own connection, lets a connection that is done take over work
+// from another, reconnects after failures, saves the index that lets the job resume, and
+// tells the job when the run is over.
+//
+// Every byte of the file is at all times either received (in the map) or inside exactly one
+// connection's section [NextPos, end]: sections never overlap, and no byte is left out.
+class SegmentController : public QObject {
+    Q_OBJECT
+
+public:
+    using WorkerFactory = std::function<std::unique_ptr<THTTPClient>()>;
+
+    explicit SegmentController(TDClass& job, QObject* parent = nullptr);
+    ~SegmentController() override;
+
+    // Used for new connections; tests give scripted workers.
+    void setWorkerFactory(WorkerFactory factory) { factory_ = std::move(factory); }
+    void setWriter(DiskWriter& writer) { writer_ = &writer; }
+
+    // The connection part of Start: resume from the work file's index, or begin afresh from
+    // byte 0. True when a connection is working.
+    bool startRun();
+    // The connection part of Stop: hands every buffer to the writer, saves the index, stops
+    // and drops the connections and closes the work file. `done` runs once the writer has
+    // written everything (possibly before this returns).
+    void stopRun(std::function<void()> done);
+
+    // The user changes the number of connections of the running job.
+    void SetThreadsNumber(int n);
+    // The user restarts one connection.
+    void RestartConnection(const QString& name);
+
+    const std::vector<std::unique_ptr<TVTClient>>& connections() const { return HTTPs; }
+    const TMapClass& map() const { return map_; }
+    TMapClass& map() { return map_; }
+    const SpeedMeter& speed() const { return speed_; }
+    // The transfer was sent compressed (gzip): completion unpacks it.
+    bool compressed() const { return compressed_; }
+    // A file of unknown size ended the way its protocol marks an end.
+    bool endedCleanly() const { return endedCleanly_; }
+    // The work file the data goes to (fixed when it is opened).
+    const QString& workFilePath() const { return workFilePath_; }
+
+    // The index text as it would be saved now (for tests and the list loader).
+    TIndFile indexSnapshot() const;
+
+signals:
+    // Once a second while the job runs (speed, progress).
+    void progressTick();
+
+private:
+    // --- Connections ---
+    // A connection named `indexName` when the index names it, else by the next number.
+    TVTClient* newConnection(const QString& indexName = {});
+    void connectWorker(TVTClient& c);
+    void startConnection(TVTClient& c, bool start);
+    void setWorking(TVTClient& c, bool working);
+    void abortConnection(TVTClient& c, const QString& reason);
+    TVTClient* find(const THTTPClient* worker) const;
+    int workingCount() const;
+
+    // --- Events of the workers ---
+    void onHeader(TVTClient& c);
+    void firstAnswer(TVTClient& c);
+    void laterAnswer(TVTClient& c);
+    void onData(TVTClient& c, const char* data, qint64 length);
+    void onDone(TVTClient& c, int reason);
+    void onStatus(TVTClient& c, const QString& text, int flags, int kind);
+
+    // --- Decisions ---
+    void confirmRanges(bool withMessage);
+    void refuseRanges(TVTClient& answering);
+    void cutIntoSections(TVTClient& first);
+    bool help(TVTClient& c);
+    bool retry(TVTClient& c, int reason);
+    void closeConnection(TVTClient& c, int reason);
+    bool followRedirect(TVTClient& c);
+    bool moveToNextAlternate(TVTClient& c);
+
+    // --- Data path ---
+    void flush(TVTClient& c);
+    void holdIfBacklogged(TVTClient& c);
+    void releaseHeld();
+    void progressLine(TVTClient& c, int kind);
+
+    // --- Work file and index ---
+    bool resumeFromIndex();
+    void openWorkFile();
+    void reserve();
+    void checkpoint();
+    void onWriteFailed(int error, const QString& text);
+
+    void log(const QString& connection, int kind, int code, const QString& text);
+    void detail(const QString& connection, const QString& text);
+    void tick();
+
+    TDClass& job_;
+    DiskWriter* writer_;
+    WorkerFactory factory_;
+    std::vector<std::unique_ptr<TVTClient>> HTTPs;
+    TMapClass map_;
+    std::shared_ptr<DiskWriter::Channel> channel_;
+    QString workFilePath_;
+    std::function<void()> stopDone_;
+    std::vector<TVTClient*> held_;
+    QTimer tick_;
+    QElapsedTimer tickClock_;
+    SpeedMeter speed_;
+    qint64 bytesAtLastTick_ = 0;
+    qint64 bytesAtLastCheckpoint_ = -1;
+    int nextConnectionNumber_ = 0;
+    bool singleConnection_ = false;
+    bool compressed_ = false;
+    bool endedCleanly_ = false;
+    bool stopping_ = false;
+    QString validator_;  // ETag or Last-Modified of the file being fetched
+    bool resumedRun_ = false;
+};
+
+}  // namespace vantrel
