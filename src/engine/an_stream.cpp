@@ -15,16 +15,21 @@ constexpr char kEncodedLF = '\x01';
 constexpr char kEncodedCR = '\x02';
 
 // Blanks as the older versions trimmed them: every byte up to the space.
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 QByteArrayView trimmed(QByteArrayView text) {
-    while (!text.isEmpty() && isBlank(text.front())) text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back())) text.chop(1);
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
     return text;
 }
 
 QByteArrayView withoutQuoting(QByteArrayView line) {
-    while (!line.isEmpty() && (isBlank(line.front()) || line.front() == '>')) line = line.sliced(1);
+    while (!line.isEmpty() && (isBlank(line.front()) || line.front() == '>'))
+        line = line.sliced(1);
     return line;
 }
 
@@ -57,7 +62,9 @@ void TAnStream::writeLine(QByteArrayView key, QByteArrayView value) {
     out_ += "\r\n";
 }
 
-void TAnStream::WriteCount(int count) { WriteInteger("Count", count); }
+void TAnStream::WriteCount(int count) {
+    WriteInteger("Count", count);
+}
 
 void TAnStream::writeObjectHead(int type) {
     out_ += kObjectMarker;
@@ -157,7 +164,9 @@ std::optional<QByteArrayView> TAnStream::value(QByteArrayView key) const {
     return std::nullopt;
 }
 
-bool TAnStream::Has(QByteArrayView key) const { return value(key).has_value(); }
+bool TAnStream::Has(QByteArrayView key) const {
+    return value(key).has_value();
+}
 
 int TAnStream::ReadInteger(QByteArrayView key, int absent) const {
     if (!Has(key)) return absent;
@@ -186,8 +195,8 @@ bool TAnStream::ReadFlag(QByteArrayView key, bool absent) const {
 }
 
 QString TAnStream::DecodeText(QByteArrayView bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (utf8.hasError()) text = QString::fromLatin1(bytes);
     return text;

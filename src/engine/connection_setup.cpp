@@ -5,7 +5,7 @@
 
 namespace vantrel {
 
-void ConfigureConnection(THTTPClient& worker, const TDataRec& settings, bool closedReget) {
+void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     struct Proxy {
         int mode;
         const QString& host;
@@ -32,8 +32,9 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings, bool clo
     worker.ProxyUser = proxy.user;
     worker.ProxyPassword = proxy.password;
     worker.TimeOut = proxy.timeOutSeconds * 1000;
-    // A server that once closed a ranged request gets only closed ranges.
-    worker.OpenEndedRange = !closedReget && (proxy.mode == 1 || !settings.ClosedRegetCounter);
+    // Ranges always name their end: an open range makes the server send past the section,
+    // and whatever is on its way when the connection is cut is fetched twice.
+    worker.OpenEndedRange = false;
     worker.AutoResume = false;
 }
 

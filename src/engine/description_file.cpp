@@ -68,15 +68,14 @@ bool readBounded(const QString& path, QByteArray& contents, int& mode, QString* 
     if (file.size() > kMaxBytes) return fail(error, QStringLiteral("file too large"));
     contents = file.read(kMaxBytes + 1);
     if (contents.size() > kMaxBytes) return fail(error, QStringLiteral("file too large"));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.handle(), &st) == 0) mode = static_cast<int>(st.st_mode & 07777);
     return true;
 }
 
 // Writes the file again without the lines of `name`, putting `newLine` (when not empty) in
 // place of the first of them or at the end.
-bool rewrite(const QString& path, const QString& name, const QByteArray& newLine,
-             QString* error) {
+bool rewrite(const QString& path, const QString& name, const QByteArray& newLine, QString* error) {
     QByteArray contents;
     int mode = 0644;
     if (!readBounded(path, contents, mode, error)) return false;
@@ -113,11 +112,12 @@ bool isDescriptionEnd(QChar c) {
 }
 
 QString trimDescription(const QString& text) {
-    const auto first = std::find_if(text.begin(), text.end(),
-                                    [](QChar c) { return c.isLetterOrNumber(); });
+    const auto first =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
     if (first == text.end()) return {};
     qsizetype last = text.size() - 1;
-    while (!isDescriptionEnd(text[last])) --last;
+    while (!isDescriptionEnd(text[last]))
+        --last;
     const qsizetype begin = first - text.begin();
     return text.mid(begin, last - begin + 1);
 }
@@ -140,7 +140,8 @@ QString publicAddress(const QString& url) {
     const qsizetype scheme = text.indexOf(QLatin1String("://"));
     const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
     qsizetype end = start;
-    while (end < text.size() && !QStringView(u"/?#\\").contains(text[end])) ++end;
+    while (end < text.size() && !QStringView(u"/?#\\").contains(text[end]))
+        ++end;
     if (end > start) {
         const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end - 1);
         if (at >= start) text.remove(start, at - start + 1);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,15 +14,25 @@
 namespace vantrel {
 
 struct DiskWriter::Op {
-    enum class Kind { kOpen, kReserve, kWrite, kCheckpoint, kClose };
+    enum class Kind { kOpen, kReserve, kWrite, kIndex, kClose };
     Kind kind;
     std::shared_ptr<Channel> channel;
     qint64 position = 0;  // kWrite: file position; kReserve: data end
     bool knownSize = true;
-    QByteArray data;  // kWrite: the bytes; kCheckpoint: the index text
+    QByteArray data;
+    TMapClass received;
+    IndexRequest index;
+};
+
+struct DiskWriter::SyncRequest {
+    std::shared_ptr<Channel> channel;
+    TMapClass written;  // what the sync makes durable
 };
 
 namespace {
+
+// A file is made durable at most this often in the background.
+constexpr auto kSyncInterval = std::chrono::seconds(1);
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -54,9 +65,19 @@ bool allocate(int fd, qint64 size, int* error) {
     return false;
 }
 
+// The first position at or after `position` that the map does not hold.
+qint64 firstMissing(const TMapClass& map, qint64 position) {
+    const auto& items = map.Items();
+    auto it = std::upper_bound(items.begin(), items.end(), position,
+                               [](qint64 p, const TMapItem& item) { return p < item.first; });
+    if (it != items.begin() && std::prev(it)->contains(position)) return std::prev(it)->end;
+    return position;
+}
+
 }  // namespace
 
-DiskWriter::DiskWriter(QObject* parent) : QObject(parent), thread_([this] { run(); }) {}
+DiskWriter::DiskWriter(QObject* parent)
+    : QObject(parent), thread_([this] { run(); }), syncThread_([this] { runSyncs(); }) {}
 
 DiskWriter::~DiskWriter() {
     {
@@ -65,11 +86,26 @@ DiskWriter::~DiskWriter() {
     }
     wake_.notify_all();
     thread_.join();
+    {
+        std::lock_guard lock(syncMutex_);
+        syncStopping_ = true;
+    }
+    syncWake_.notify_all();
+    syncThread_.join();
 }
 
 DiskWriter& DiskWriter::shared() {
     static DiskWriter writer;
     return writer;
+}
+
+QString DiskWriter::bootId() {
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                              : QString();
+    }();
+    return id;
 }
 
 void DiskWriter::Channel::detach() { listener_ = {}; }
@@ -82,8 +118,11 @@ std::shared_ptr<DiskWriter::Channel> DiskWriter::open(const QString& path, Liste
     return channel;
 }
 
-void DiskWriter::reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize) {
-    enqueue({Op::Kind::kReserve, channel, dataEnd, knownSize});
+void DiskWriter::reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize,
+                         const TMapClass& received) {
+    Op op{Op::Kind::kReserve, channel, dataEnd, knownSize};
+    op.received = received;
+    enqueue(std::move(op));
 }
 
 void DiskWriter::write(const std::shared_ptr<Channel>& channel, qint64 position, QByteArray data) {
@@ -91,8 +130,10 @@ void DiskWriter::write(const std::shared_ptr<Channel>& channel, qint64 position,
     enqueue({Op::Kind::kWrite, channel, position, true, std::move(data)});
 }
 
-void DiskWriter::checkpoint(const std::shared_ptr<Channel>& channel, QByteArray indexText) {
-    enqueue({Op::Kind::kCheckpoint, channel, 0, true, std::move(indexText)});
+void DiskWriter::saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request) {
+    Op op{Op::Kind::kIndex, channel};
+    op.index = std::move(request);
+    enqueue(std::move(op));
 }
 
 void DiskWriter::close(const std::shared_ptr<Channel>& channel) {
@@ -121,6 +162,48 @@ void DiskWriter::run() {
     }
 }
 
+void DiskWriter::runSyncs() {
+    while (true) {
+        SyncRequest request;
+        {
+            std::unique_lock lock(syncMutex_);
+            syncWake_.wait(lock, [this] { return syncStopping_ || !syncQueue_.empty(); });
+            if (syncQueue_.empty()) return;
+            request = std::move(syncQueue_.front());
+            syncQueue_.pop_front();
+        }
+        Channel& channel = *request.channel;
+        const bool ok = !writingEnabled_ || ::fdatasync(channel.fd_) == 0;
+        const int error = errno;
+        {
+            std::lock_guard lock(channel.syncState_);
+            if (ok) channel.durable_ = std::move(request.written);
+            channel.syncing_ = false;
+        }
+        channel.syncDone_.notify_all();
+        if (!ok && !channel.failed_.exchange(true)) {
+            const QString text = errorText(error);
+            notify(request.channel, [error, text](Listener& l) {
+                if (l.failed) l.failed(error, text);
+            });
+        }
+    }
+}
+
+void DiskWriter::requestSync(const std::shared_ptr<Channel>& channel) {
+    {
+        std::lock_guard lock(channel->syncState_);
+        if (channel->syncing_) return;
+        channel->syncing_ = true;
+    }
+    channel->lastSyncRequest_ = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(syncMutex_);
+        syncQueue_.push_back({channel, channel->written_});
+    }
+    syncWake_.notify_one();
+}
+
 void DiskWriter::notify(const std::shared_ptr<Channel>& channel,
                         std::function<void(Listener&)> call) {
     QMetaObject::invokeMethod(
@@ -132,6 +215,7 @@ void DiskWriter::perform(Op& op) {
     Channel& channel = *op.channel;
     int error = 0;
     bool ok = true;
+    const bool writing = writingEnabled_;
     switch (op.kind) {
         case Op::Kind::kOpen:
             channel.fd_ = ::open(QFile::encodeName(channel.path_).constData(),
@@ -141,20 +225,36 @@ void DiskWriter::perform(Op& op) {
             break;
         case Op::Kind::kReserve:
             if (channel.failed_) break;
+            // What an earlier run left in the page cache counts once it is on the disk.
+            ok = !writing || channel.syncNow(&error);
+            if (!ok) break;
+            channel.written_ = op.received;
+            {
+                std::lock_guard lock(channel.syncState_);
+                channel.durable_ = op.received;
+            }
             channel.knownSize_ = op.knownSize;
+            channel.indexAreaSize_ =
+                std::max<qint64>(channel.indexAreaSize_, WorkFileLayout::kAreaStep);
             if (op.knownSize) {
                 channel.dataEnd_ = op.position;
-                channel.indexAreaSize_ = std::max<qint64>(channel.indexAreaSize_,
-                                                          WorkFileLayout::kAreaStep);
-                ok = !writingEnabled_ ||
-                     allocate(channel.fd_, op.position + channel.indexAreaSize_, &error);
+                ok = !writing || allocate(channel.fd_, op.position + channel.indexAreaSize_, &error);
+                // A file of another size before (it changed on the server): the trailer goes
+                // to the new end.
+                struct stat st {};
+                if (ok && writing && ::fstat(channel.fd_, &st) == 0 &&
+                    st.st_size > op.position + channel.indexAreaSize_ &&
+                    ::ftruncate(channel.fd_, op.position + channel.indexAreaSize_) != 0) {
+                    ok = false;
+                    error = errno;
+                }
             } else {
-                ok = !writingEnabled_ || channel.prepareFor(op.position, &error);
+                ok = !writing || channel.prepareFor(op.position, &error);
             }
             break;
         case Op::Kind::kWrite: {
             const qint64 length = op.data.size();
-            if (!channel.failed_ && writingEnabled_) {
+            if (!channel.failed_ && writing) {
                 const qint64 end = op.position + length;
                 if (end > channel.dataEnd_ && channel.knownSize_) {
                     // Data past the end would land in the index area.
@@ -165,6 +265,7 @@ void DiskWriter::perform(Op& op) {
                          writeFully(channel.fd_, op.data.constData(), length, op.position, &error);
                 }
             }
+            if (ok && !channel.failed_) channel.written_.Add(length, op.position);
             op.data = QByteArray();  // release the buffer before the event loop hears of it
             channel.backlog_ -= length;
             if (ok && !channel.failed_)
@@ -173,32 +274,67 @@ void DiskWriter::perform(Op& op) {
                 });
             break;
         }
-        case Op::Kind::kCheckpoint:
-            if (channel.failed_ || !writingEnabled_) break;
-            // The data first: the index below claims it.
-            if (::fdatasync(channel.fd_) != 0) {
-                ok = false;
-                error = errno;
-                break;
+        case Op::Kind::kIndex:
+            if (channel.failed_ || !writing) break;
+            if (op.index.durable) {
+                ok = channel.syncNow(&error);
+                if (!ok) break;
+            } else if (std::chrono::steady_clock::now() - channel.lastSyncRequest_ >=
+                       kSyncInterval) {
+                requestSync(op.channel);
             }
-            channel.indexText_ = std::move(op.data);
+            channel.indexText_ = channel.composeIndex(op.index);
             ok = channel.writeIndexArea(&error);
             break;
-        case Op::Kind::kClose:
+        case Op::Kind::kClose: {
+            std::unique_lock lock(channel.syncState_);
+            channel.syncDone_.wait(lock, [&] { return !channel.syncing_; });
+            lock.unlock();
             if (channel.fd_ >= 0) ::close(channel.fd_);
             channel.fd_ = -1;
             notify(op.channel, [](Listener& l) {
                 if (l.closed) l.closed();
             });
             return;
+        }
     }
-    if (!ok && !channel.failed_) {
-        channel.failed_ = true;
+    if (!ok && !channel.failed_.exchange(true)) {
         const QString text = errorText(error);
         notify(op.channel, [error, text](Listener& l) {
             if (l.failed) l.failed(error, text);
         });
     }
+}
+
+bool DiskWriter::Channel::syncNow(int* error) {
+    std::unique_lock lock(syncState_);
+    syncDone_.wait(lock, [this] { return !syncing_; });
+    if (::fdatasync(fd_) != 0) {
+        *error = errno;
+        return false;
+    }
+    durable_ = written_;
+    lastSyncRequest_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const {
+    TIndFile index = request.file;
+    index.WriteText(u"FILE", u"BootID", bootId());
+    TMapClass durable;
+    {
+        std::lock_guard lock(syncState_);
+        durable = durable_;
+    }
+    for (const Section& section : request.sections) {
+        // On the disk: the part of the section that the last sync saw whole, from its base.
+        const qint64 onDisk = firstMissing(durable, section.base - section.offset) + section.offset;
+        index.WriteNumber(section.name, u"Start", std::min(onDisk, section.handedOver));
+        index.WriteNumber(section.name, u"End", section.end);
+        index.WriteNumber(section.name, u"Offset", section.offset);
+        index.WriteNumber(section.name, u"Written", section.handedOver);
+    }
+    return index.EmbeddedText();
 }
 
 bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {

@@ -4,23 +4,29 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "engine/download_map.h"
+#include "engine/index_file.h"
 
 namespace vantrel {
 
-// Moves received data from the event-loop thread to the disk. One writer thread takes the
-// work of every job in the order it was queued, so an index saved after some data is written
-// only once that data is written — and, for a power cut, only once it has reached the disk
-// (fdatasync), so an index never claims bytes the file does not hold.
+// Moves received data from the event-loop thread to the disk, and keeps the index at the end
+// of the work file truthful about it.
 //
-// Each job talks to the writer through its own channel: it queues data pieces, index saves
-// and finally a close, and learns through the channel's callbacks (called in the event-loop
-// thread) when pieces are written, when writing failed, and when everything is done.
+// One writer thread takes the work of every job in the order it was queued. A second thread
+// makes written data durable (fdatasync) in the background, about once a second per file, so
+// the data path never waits for the disk. Every index written claims two things per section:
+// what has reached the disk ("Start", safe across a power cut) and what has been written to
+// the file ("Written", safe across a crash of the program, valid while the machine has not
+// restarted). An index never claims a byte the file does not hold.
 class DiskWriter : public QObject {
     Q_OBJECT
 
@@ -32,6 +38,21 @@ public:
         std::function<void()> closed;
     };
 
+    // One section of a job as the index records it; positions are remote positions.
+    struct Section {
+        QString name;
+        qint64 base = 0;        // the first position the section was given
+        qint64 end = 0;         // its last position
+        qint64 offset = 0;      // remote position - work-file position
+        qint64 handedOver = 0;  // everything before it was queued for writing
+    };
+    // What an index save needs: the job's FILE values and its sections.
+    struct IndexRequest {
+        TIndFile file;
+        std::vector<Section> sections;
+        bool durable = false;  // sync first, whatever the time since the last sync
+    };
+
     class Channel;
 
     explicit DiskWriter(QObject* parent = nullptr);
@@ -40,18 +61,23 @@ public:
     // The writer of the program.
     static DiskWriter& shared();
 
+    // This boot of the machine: page-cache data of an earlier boot may be lost.
+    static QString bootId();
+
     // Opens (creating when missing) the work file at `path`. Everything queued on the channel
     // happens in order; a failure skips the rest until close().
     std::shared_ptr<Channel> open(const QString& path, Listener listener);
 
     // Makes room for `dataEnd` bytes of data plus the index area: allocated at once with
     // fallocate (a sparse size where the file system cannot), never by writing data bytes.
-    // With `knownSize` false the data area grows as data arrives.
-    void reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize);
+    // With `knownSize` false the data area grows as data arrives. `received` is what the file
+    // holds already (from an earlier run); it is made durable first.
+    void reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize,
+                 const TMapClass& received);
     void write(const std::shared_ptr<Channel>& channel, qint64 position, QByteArray data);
-    // Makes what was queued before durable, then writes `indexText` behind the data.
-    void checkpoint(const std::shared_ptr<Channel>& channel, QByteArray indexText);
-    // Closes the file once everything before is done; `closed` follows.
+    // Writes the index behind the data, after everything queued before.
+    void saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request);
+    // Closes the file once everything before is done and durable; `closed` follows.
     void close(const std::shared_ptr<Channel>& channel);
 
     // With writing off, pieces are counted as written without touching the disk.
@@ -59,30 +85,38 @@ public:
 
 private:
     struct Op;
+    struct SyncRequest;
 
     void enqueue(Op op);
     void run();
+    void runSyncs();
     void perform(Op& op);
+    void requestSync(const std::shared_ptr<Channel>& channel);
     void notify(const std::shared_ptr<Channel>& channel, std::function<void(Listener&)> call);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Op> queue_;
     bool stopping_ = false;
+
+    std::mutex syncMutex_;
+    std::condition_variable syncWake_;
+    std::deque<SyncRequest> syncQueue_;
+    bool syncStopping_ = false;
+
     std::atomic<bool> writingEnabled_{true};
     std::thread thread_;
+    std::thread syncThread_;
 };
 
 // One job's line to the writer. The counters may be read from the event-loop thread at any
-// time; everything else belongs to the writer thread.
+// time; the rest belongs to the writer threads.
 class DiskWriter::Channel {
 public:
     // Bytes queued and not yet written: the job holds its connections back when it grows.
     qint64 backlog() const { return backlog_.load(); }
     bool failed() const { return failed_.load(); }
     const QString& path() const { return path_; }
-    // The data end the writer has made room for (changes as an unknown size grows).
-    qint64 dataEnd() const { return dataEnd_.load(); }
     // Stops the callbacks; queued work still runs.
     void detach();
 
@@ -91,18 +125,29 @@ private:
 
     bool prepareFor(qint64 end, int* error);
     bool writeIndexArea(int* error);
+    QByteArray composeIndex(const IndexRequest& request) const;
+    bool syncNow(int* error);
 
     QString path_;
     Listener listener_;  // event-loop thread only
     std::atomic<qint64> backlog_{0};
     std::atomic<bool> failed_{false};
-    std::atomic<qint64> dataEnd_{0};
+
     // Writer thread only.
     int fd_ = -1;
     bool knownSize_ = true;
+    qint64 dataEnd_ = 0;
     qint64 indexAreaSize_ = 0;
     qint64 growthStep_ = 320 * 1024;
     QByteArray indexText_;
+    TMapClass written_;  // work-file positions written in this file
+    std::chrono::steady_clock::time_point lastSyncRequest_{};
+
+    // Shared with the sync thread.
+    mutable std::mutex syncState_;
+    TMapClass durable_;      // positions known to be on the disk
+    bool syncing_ = false;   // a sync of this file is queued or running
+    std::condition_variable syncDone_;
 };
 
 }  // namespace vantrel

@@ -22,7 +22,9 @@ bool keptOnSave(const TDClass& job, const DownloadListFile::SaveContext& context
     return !(job.Deleted && context.now - job.DeletedTime >= context.keepInTrashDays);
 }
 
-QString damagedCopyPath(const QString& path) { return path + QStringLiteral(".bad"); }
+QString damagedCopyPath(const QString& path) {
+    return path + QStringLiteral(".bad");
+}
 
 // A number no job has: above the highest while there is room, else the first free one.
 int unusedID(QSet<int>& used, int& highest) {
@@ -30,7 +32,8 @@ int unusedID(QSet<int>& used, int& highest) {
     if (highest < INT_MAX) {
         id = ++highest;
     } else {
-        while (used.contains(id)) ++id;
+        while (used.contains(id))
+            ++id;
     }
     used.insert(id);
     return id;
@@ -109,9 +112,8 @@ DownloadListFile::LoadResult DownloadListFile::read(const QByteArray& text) {
         std::unique_ptr<TClass> object = stream.ReadObject();
         if (!object) {
             ++result.skippedObjects;
-            result.warnings << QStringLiteral("object %1 skipped: %2")
-                                   .arg(number)
-                                   .arg(stream.ObjectError());
+            result.warnings
+                << QStringLiteral("object %1 skipped: %2").arg(number).arg(stream.ObjectError());
             continue;
         }
         // Objects of other kinds have no place in the download list.
@@ -190,8 +192,8 @@ QByteArray DownloadListFile::encode(const TPrjItems& jobs, const SaveContext& co
     return stream.Text();
 }
 
-bool DownloadListFile::save(const QString& path, const TPrjItems& jobs,
-                            const SaveContext& context, QString* error) {
+bool DownloadListFile::save(const QString& path, const TPrjItems& jobs, const SaveContext& context,
+                            QString* error) {
     QString reason;
     if (!writeFileAtomically(path, encode(jobs, context), 0600, &reason)) {
         WriteProgramLog(QStringLiteral("The download list was not saved: ") + reason);
@@ -213,8 +215,8 @@ void DownloadListFile::storeSecrets(const TPrjItems& jobs, const SaveContext& co
         if (secrets_.write(SecretKey(job.UniID), job.Password))
             stored_.insert(job.UniID, job.Password);
         else
-            WriteProgramLog(QStringLiteral("The secret store refused the password of job %1")
-                                .arg(job.UniID));
+            WriteProgramLog(
+                QStringLiteral("The secret store refused the password of job %1").arg(job.UniID));
     }
     // Jobs that left the list take their passwords with them.
     for (auto it = stored_.begin(); it != stored_.end();) {

@@ -31,7 +31,7 @@ bool moveWithoutReplaceFallback(const QByteArray& from, const QByteArray& to, QS
     const int linkErr = errno;
     if (linkErr != EPERM && linkErr != ENOTSUP && linkErr != EOPNOTSUPP && linkErr != EMLINK)
         return fail(error, linkErr);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(to.constData(), &st) == 0) return fail(error, EEXIST);
     if (::rename(from.constData(), to.constData()) == 0) return true;
     return fail(error, errno);
@@ -39,7 +39,9 @@ bool moveWithoutReplaceFallback(const QByteArray& from, const QByteArray& to, QS
 
 }  // namespace
 
-QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool moveFile(const QString& from, const QString& to, bool replace, QString* error) {
     const QByteArray source = QFile::encodeName(from);
@@ -48,8 +50,8 @@ bool moveFile(const QString& from, const QString& to, bool replace, QString* err
         if (::rename(source.constData(), target.constData()) == 0) return true;
         return fail(error, errno);
     }
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return true;
     const int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP)
@@ -62,10 +64,9 @@ bool setFileModificationTime(const QString& path, const QDateTime& time, QString
     struct timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    times[1].tv_nsec = static_cast<long>((ms - static_cast<qint64>(times[1].tv_sec) * 1000) *
-                                         1000000);
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
-                    AT_SYMLINK_NOFOLLOW) == 0)
+    times[1].tv_nsec =
+        static_cast<long>((ms - static_cast<qint64>(times[1].tv_sec) * 1000) * 1000000);
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     return fail(error, errno);
 }

@@ -12,8 +12,7 @@ namespace vantrel {
 bool moveFile(const QString& from, const QString& to, bool replace, QString* error = nullptr);
 
 // Sets the file's last-write time (not following a symbolic link).
-bool setFileModificationTime(const QString& path, const QDateTime& time,
-                             QString* error = nullptr);
+bool setFileModificationTime(const QString& path, const QDateTime& time, QString* error = nullptr);
 
 // The system's text for an errno value.
 QString systemErrorText(int error);

@@ -38,8 +38,7 @@ bool FileOpener::open(const QString& commandLine, const QString& path, QString* 
     WriteProgramLog(QStringLiteral("Command line = ") + commandLine.trimmed());
     const OpenCommand command = BuildOpenCommand(commandLine, path);
     if (command.useDefaultApplication) {
-        WriteProgramLog(QStringLiteral("Default application for \"") + path +
-                        QLatin1Char('"'));
+        WriteProgramLog(QStringLiteral("Default application for \"") + path + QLatin1Char('"'));
         const bool opened = defaultApplication_ && defaultApplication_(path);
         WriteProgramLog(QStringLiteral("OpenFile result = ") + QString::number(opened));
         return true;

@@ -108,16 +108,16 @@ bool inflateAll(int in, int out, qint64 maxOutputBytes, QString* error) {
                 memberEnded = true;
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 return fail(error, rc == Z_MEM_ERROR ? QStringLiteral("out of memory")
-                                   : zs.msg         ? QString::fromLatin1(zs.msg)
-                                                    : QStringLiteral("invalid compressed data"));
+                                   : zs.msg          ? QString::fromLatin1(zs.msg)
+                                                     : QStringLiteral("invalid compressed data"));
             }
             const size_t produced = output.size() - zs.avail_out;
             total += static_cast<qint64>(produced);
             if (maxOutputBytes >= 0 && total > maxOutputBytes)
-                return fail(error, QStringLiteral("unpacked data larger than %1 bytes")
-                                       .arg(maxOutputBytes));
-            if (!writeAll(out, output.data(), produced))
-                return fail(error, systemErrorText(errno));
+                return fail(
+                    error,
+                    QStringLiteral("unpacked data larger than %1 bytes").arg(maxOutputBytes));
+            if (!writeAll(out, output.data(), produced)) return fail(error, systemErrorText(errno));
         } while (zs.avail_out == 0 || (memberEnded && zs.avail_in > 0));
     }
     if (!memberEnded) return fail(error, QStringLiteral("compressed data ends early"));
@@ -130,11 +130,12 @@ bool gunzipFile(const QString& source, const QString& target, qint64 maxOutputBy
                 QString* error) {
     FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return fail(error, systemErrorText(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail(error, systemErrorText(errno));
 
+    // A short name of its own: the target's name may already be as long as names can be.
     QByteArray tempName =
-        QFile::encodeName(QFileInfo(target).absoluteFilePath()) + ".unpack-XXXXXX";
+        QFile::encodeName(QFileInfo(target).absolutePath()) + "/.vt-unpack-XXXXXX";
     FileDescriptor out(::mkostemp(tempName.data(), O_CLOEXEC));
     if (out.get() < 0) return fail(error, systemErrorText(errno));
 

@@ -45,8 +45,19 @@ QStringView sectionOf(QStringView line) {
     return close < 0 ? QStringView() : line.mid(1, close - 1);
 }
 
+// Where the value of a line "[Section]Key=Value" begins, or -1 when the line has no key.
+qsizetype valueStart(QStringView line) {
+    const qsizetype close = line.startsWith(u'[') ? line.indexOf(u']') : -1;
+    const qsizetype equals = close < 0 ? -1 : line.indexOf(u'=', close + 1);
+    return equals < 0 ? -1 : equals + 1;
+}
+
 bool isFileSection(QStringView section) {
     return section.compare(kFileSection, Qt::CaseInsensitive) == 0;
+}
+
+QString lookupKey(QStringView section, QStringView key) {
+    return section.toString().toCaseFolded() + u']' + key.toString().toCaseFolded();
 }
 
 quint32 crcOf(QByteArrayView bytes) {
@@ -79,9 +90,21 @@ QString sanitized(QStringView value) {
 
 }  // namespace
 
+void TIndFile::Group::add(QString line) {
+    const QStringView section = sectionOf(line);
+    const qsizetype value = valueStart(line);
+    if (value >= 0) {
+        const QStringView key =
+            QStringView(line).mid(section.size() + 2, value - section.size() - 3);
+        const QString lookup = lookupKey(section, key);
+        if (!firstLine.contains(lookup)) firstLine.insert(lookup, lines.size());
+    }
+    lines.append(std::move(line));
+}
+
 void TIndFile::clear() {
-    lines_.clear();
-    fileLines_ = 0;
+    file_ = {};
+    other_ = {};
     sectionCount_ = 0;
     path_.clear();
 }
@@ -116,9 +139,8 @@ void TIndFile::LoadSectionedText(QByteArrayView bytes) {
         const QStringView line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[') && line.contains(u']')) {
-            const QStringView name = sectionOf(line).trimmed();
-            section = isFileSection(name) ? kFileSection.toString() : name.toString();
-            sections.insert(section.toUpper());
+            section = sectionOf(line).trimmed().toString();
+            sections.insert(section.toCaseFolded());
             inSection = true;
             continue;
         }
@@ -156,34 +178,29 @@ void TIndFile::appendLine(QString line) {
     if (line.startsWith(QLatin1StringView(kCheckLine.data(), kCheckLine.size()),
                         Qt::CaseInsensitive))
         return;
-    if (isFileSection(sectionOf(line)))
-        lines_.insert(fileLines_++, std::move(line));
-    else
-        lines_.append(std::move(line));
+    if (!isFileSection(sectionOf(line))) {
+        other_.add(std::move(line));
+        return;
+    }
+    // One spelling of the FILE section, so that every index text begins with "[FILE]".
+    line.replace(1, kFileSection.size(), kFileSection.toString());
+    file_.add(std::move(line));
 }
 
-qsizetype TIndFile::find(QStringView section, QStringView key) const {
-    const qsizetype keyAt = section.size() + 2;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const QStringView line = lines_[i];
-        if (line.size() > keyAt + key.size() && line.startsWith(u'[') && line[keyAt - 1] == u']' &&
-            line[keyAt + key.size()] == u'=' &&
-            line.mid(1, section.size()).compare(section, Qt::CaseInsensitive) == 0 &&
-            line.mid(keyAt, key.size()).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+const QString* TIndFile::find(QStringView section, QStringView key) const {
+    const Group& group = isFileSection(section) ? file_ : other_;
+    const qsizetype at = group.firstLine.value(lookupKey(section, key), -1);
+    return at < 0 ? nullptr : &group.lines[at];
 }
 
 bool TIndFile::HasKey(QStringView section, QStringView key) const {
-    return find(section, key) >= 0;
+    return find(section, key) != nullptr;
 }
 
 QString TIndFile::ReadText(QStringView section, QStringView key,
                            const QString& defaultValue) const {
-    const qsizetype at = find(section, key);
-    if (at < 0) return defaultValue;
-    return lines_[at].mid(section.size() + key.size() + 3);
+    const QString* line = find(section, key);
+    return line ? line->mid(valueStart(*line)) : defaultValue;
 }
 
 qint64 TIndFile::ReadNumber(QStringView section, QStringView key, qint64 defaultValue) const {
@@ -211,15 +228,17 @@ void TIndFile::setLine(QStringView section, QStringView key, QStringView value) 
     const bool reserved = fileSection && key.compare(u"Check", Qt::CaseInsensitive) == 0;
     Q_ASSERT(!reserved);
     if (reserved) return;
-    QString line = u'[' + (fileSection ? kFileSection : section).toString() + u']' +
-                   key.toString() + u'=' + sanitized(value);
-    const qsizetype at = find(section, key);
-    if (at >= 0)
-        lines_[at] = std::move(line);
-    else if (fileSection)
-        lines_.insert(fileLines_++, std::move(line));
-    else
-        lines_.append(std::move(line));
+    Group& group = fileSection ? file_ : other_;
+    const qsizetype at = group.firstLine.value(lookupKey(section, key), -1);
+    if (at >= 0) {
+        // The line keeps its spelling of section and key.
+        QString& line = group.lines[at];
+        line.truncate(valueStart(line));
+        line += sanitized(value);
+        return;
+    }
+    group.add(u'[' + (fileSection ? kFileSection : section).toString() + u']' + key.toString() +
+              u'=' + sanitized(value));
 }
 
 void TIndFile::WriteText(QStringView section, QStringView key, QStringView value) {
@@ -239,7 +258,7 @@ void TIndFile::WriteDate(QStringView section, QStringView key, double value) {
 }
 
 QString TIndFile::Text() const {
-    return lines_.join(u"\r\n");
+    return Lines().join(u"\r\n");
 }
 
 QByteArray TIndFile::EmbeddedText() const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ namespace vantrel {
 // sectioned files the separate index comes from. The lines of section FILE always come first,
 // so the text of any index begins with "[FILE]", which is what marks an embedded index.
 // Values never hold a line break or a zero byte: those characters are dropped when written.
+// When a section and key appear on several lines, the first counts. Lookups go through a hash,
+// so reading every section of a large index costs no more than reading it once.
 class TIndFile {
 public:
     // The longest index text read from a file; real ones are a few kilobytes.
@@ -49,21 +52,28 @@ public:
     // digits. Readers that do not know the key ignore it.
     QByteArray EmbeddedText() const;
 
-    const QStringList& Lines() const { return lines_; }
-    bool isEmpty() const { return lines_.isEmpty(); }
+    QStringList Lines() const { return file_.lines + other_.lines; }
+    bool isEmpty() const { return file_.lines.isEmpty() && other_.lines.isEmpty(); }
     // Sections found in the separate index file; 0 for an embedded or a new index.
     int SectionCount() const { return sectionCount_; }
     const QString& Path() const { return path_; }
 
 private:
-    qsizetype find(QStringView section, QStringView key) const;
+    // The lines of section FILE, or of the others, and where each section and key first
+    // appears among them.
+    struct Group {
+        QStringList lines;
+        QHash<QString, qsizetype> firstLine;
+        void add(QString line);
+    };
+
+    const QString* find(QStringView section, QStringView key) const;
     // Adds a line read from a file, unless it is the check line.
     void appendLine(QString line);
     void setLine(QStringView section, QStringView key, QStringView value);
     void clear();
 
-    QStringList lines_;
-    qsizetype fileLines_ = 0;  // the number of leading lines of section FILE
+    Group file_, other_;
     int sectionCount_ = 0;
     QString path_;
 };

@@ -69,7 +69,7 @@ bool cutWorkFile(const QString& path, std::optional<qint64> at, qint64 fileLengt
         *reason = systemErrorText(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
         *reason = systemErrorText(errno);
@@ -128,8 +128,8 @@ qint64 JobCompletion::cutPosition(qint64 dataEnd, qint64 indexSize, qint64 index
     return std::min(at, end);
 }
 
-CompletionRequest JobCompletion::requestFor(const TDClass& job, const TDataRec& settings,
-                                            bool gzip, bool previewMark) {
+CompletionRequest JobCompletion::requestFor(const TDClass& job, const TDataRec& settings, bool gzip,
+                                            bool previewMark) {
     CompletionRequest r;
     r.uniId = job.UniID;
     r.folder = job.FFolder;

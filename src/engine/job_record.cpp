@@ -24,8 +24,10 @@ bool isProtocolCode(int code) {
 QString trimmedOfBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ') --end;
+    while (begin < end && text.at(begin).unicode() <= ' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= ' ')
+        --end;
     return text.sliced(begin, end - begin);
 }
 
@@ -132,8 +134,8 @@ void JobRecord::load(TDClass& job, TAnStream& stream, const LoadContext& context
     job.UserName = stream.ReadText("UserName");
     // Older versions kept the password here; the caller moves it to the secret store.
     const QString password = stream.ReadText("Password");
-    job.Password = password.size() % 4 == 0 ? trimmedOfBlanks(decodeBase64Text(password))
-                                            : QString();
+    job.Password =
+        password.size() % 4 == 0 ? trimmedOfBlanks(decodeBase64Text(password)) : QString();
     job.ViewMsg = stream.ReadFlag("ViewMsg", false);
     job.AutoStart = stream.ReadFlag("AutoStart", false);
     job.LogThreads = stream.ReadText("LogThreads");
@@ -149,9 +151,11 @@ void JobRecord::load(TDClass& job, TAnStream& stream, const LoadContext& context
     job.SchedMonth = static_cast<qint16>(stream.ReadInteger("SchedMonth", 0));
     job.LastStartTime = readOptionalTime(stream, "LastStartTime");
     // Versions that had only "test" and "no test" wrote a flag.
-    const int browse = stream.ReadFlag("BrowseIt", false) ? kBrowseTest
-                                                          : stream.ReadInteger("BrowseIt", 0);
-    job.BrowseIt = browse == kBrowseRecognised ? kBrowseTest : browse > kBrowseRecognised ? 0 : browse;
+    const int browse =
+        stream.ReadFlag("BrowseIt", false) ? kBrowseTest : stream.ReadInteger("BrowseIt", 0);
+    job.BrowseIt = browse == kBrowseRecognised  ? kBrowseTest
+                   : browse > kBrowseRecognised ? 0
+                                                : browse;
     job.IndexFile = stream.ReadText("IndexFile", job.DefaultIndexFile());
     job.FileLength = stream.ReadInt64("FileLength", -1);
     job.FullLength = stream.ReadInt64("FullLength", -1);
@@ -182,6 +186,8 @@ void TDClass::Load(TAnStream& stream) {
     JobRecord::load(*this, stream, JobRecord::LoadContext::fromSettings(*CurrentSettings()));
 }
 
-void TDClass::Save(TAnStream& stream) const { JobRecord::save(*this, stream); }
+void TDClass::Save(TAnStream& stream) const {
+    JobRecord::save(*this, stream);
+}
 
 }  // namespace vantrel

@@ -13,7 +13,9 @@ std::map<int, TNewStream::Factory> TNewStream::defaultFactories() {
     };
 }
 
-void TNewStream::SetFactory(int type, Factory factory) { factories_[type] = std::move(factory); }
+void TNewStream::SetFactory(int type, Factory factory) {
+    factories_[type] = std::move(factory);
+}
 
 void TNewStream::WriteObject(const TClass& object) {
     int type = kAnyObjectType;

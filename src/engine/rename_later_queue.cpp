@@ -32,8 +32,7 @@ void RenameLaterQueue::tick() {
         QString reason;
         // Never over an existing file: it appeared after the job finished and is not ours.
         if (moveFile(w.pair.workPath, w.pair.target, false, &reason)) {
-            if (w.pair.fileTime.isValid())
-                setFileModificationTime(w.pair.target, w.pair.fileTime);
+            if (w.pair.fileTime.isValid()) setFileModificationTime(w.pair.target, w.pair.fileTime);
             outcomes.append(Outcome{w.pair, {}});
         } else if (++w.failures >= kAttempts) {
             WriteProgramLog(QStringLiteral("Couldn't rename file totally. '") + w.pair.workPath +

@@ -40,8 +40,7 @@ public:
 signals:
     void renamed(int uniId, const QString& target);
     // `reason` is the system's text for the last attempt.
-    void gaveUp(int uniId, const QString& workPath, const QString& target,
-                const QString& reason);
+    void gaveUp(int uniId, const QString& workPath, const QString& target, const QString& reason);
     // True when the first pair is queued, false when the last one leaves.
     void activeChanged(bool active);
 

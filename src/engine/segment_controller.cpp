@@ -32,6 +32,14 @@ namespace {
 constexpr qint64 kBacklogLimit = 5120000;
 constexpr qint64 kMinBufferCapacity = 204800;
 constexpr qint64 kProgressIntervalMs = 500;
+// A connection asks for a section this much at a time: a section shortened for a helper then
+// ends where a request ends, and no transfer is cut with data still on its way.
+constexpr qint64 kRequestSpan = 8 * 1024 * 1024;
+// The first request learns the size: small, so a small file is not fetched whole by it.
+constexpr qint64 kFirstRequestSpan = 1024 * 1024;
+// The index is saved this often while data arrives (the data it claims was written first).
+constexpr int kTickMs = 250;
+constexpr int kTicksPerSecond = 1000 / kTickMs;
 const QString kFile = QStringLiteral("FILE");
 
 bool isRedirect(int status) {
@@ -47,7 +55,7 @@ SegmentController::SegmentController(TDClass& job, QObject* parent)
       job_(job),
       writer_(&DiskWriter::shared()),
       factory_([] { return std::make_unique<THTTPClient>(); }) {
-    tick_.setInterval(1000);
+    tick_.setInterval(kTickMs);
     connect(&tick_, &QTimer::timeout, this, &SegmentController::tick);
 }
 
@@ -71,6 +79,7 @@ void SegmentController::detail(const QString& connection, const QString& text) {
 
 bool SegmentController::startRun() {
     stopping_ = false;
+    ticks_ = 0;
     nextConnectionNumber_ = 0;
     endedCleanly_ = false;
     compressed_ = false;
@@ -91,9 +100,9 @@ bool SegmentController::startRun() {
     job_.ElapsedTime = 0;
     validator_.clear();
     TVTClient& first = *newConnection();
-    // Asking for "bytes=0-" at once learns from the very first answer whether the server
-    // honours ranges: no connection is opened, and nothing fetched twice, to find out.
-    first.worker().RangeFromZero = true;
+    // The first request asks for a range at once: the first answer tells whether the server
+    // honours ranges, and no connection is opened, nor anything fetched twice, to find out.
+    first.assign(0, -1);
     first.worker().PostData = job_.PostData;
     startConnection(first, true);
     return job_.HTTPWrk > 0;
@@ -108,7 +117,7 @@ void SegmentController::stopRun(std::function<void()> done) {
         c->worker().disconnect(this);
         c->worker().Stop(QStringLiteral("stopped"));
     }
-    if (keepData && job_.BytesRead > 0) checkpoint();
+    if (keepData && job_.BytesRead > 0) checkpoint(true);
     // The workers may be inside their own signals: they go when the event loop is free.
     for (auto& c : HTTPs) c->releaseWorker()->deleteLater();
     HTTPs.clear();
@@ -186,15 +195,21 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
         closeConnection(c, THTTPClient::kDoneError);
         return;
     }
-    ConfigureConnection(w, *settings, job_.ClosedReget);
+    ConfigureConnection(w, *settings);
     w.SetUserName(job_.UserName.trimmed());
     w.SetPassword(job_.Password.trimmed());
     w.Cookies = job_.CustomCookie;
-    if (w.RegetPos() > 0 && w.RegetTo() == 0 && job_.FileLength > 0)
-        w.SetRegetTo(std::min(w.RegetPos() + job_.BlockSize * 1024 - 1, job_.FileLength - 1));
-    c.NextPos = w.RegetPos();
+    // The next part of the section: from NextPos, at most a span, never past its end.
+    const qint64 end = c.sectionEnd(job_.FileLength);
+    const bool rangesKnownRefused = job_.flStarted && !job_.flCanResume;
+    w.SetRegetPos(c.NextPos);
+    const qint64 span = job_.flStarted ? kRequestSpan : kFirstRequestSpan;
+    if (rangesKnownRefused || c.triedWithoutRange)
+        w.SetRegetTo(0);
+    else
+        w.SetRegetTo(std::max<qint64>(c.NextPos, end < 0 ? c.NextPos + span - 1
+                                                         : std::min(end, c.NextPos + span - 1)));
     c.reportedPos = c.NextPos;
-    c.EndTo = w.RegetTo();
     w.SizeLimit = 0;
     w.Referer = job_.RefererType == 1 ? FolderReferer(address) : job_.Referer;
     // Ranges of a file already begun carry its validator: a changed file is sent whole.
@@ -355,15 +370,18 @@ void SegmentController::refuseRanges(TVTClient& answering) {
     }
     std::erase_if(HTTPs, [&](const auto& c) { return c.get() != &answering; });
     held_.clear();
-    setWorking(answering, true);
     job_.flCanResume = false;
     job_.ResumeSupport = 2;
     singleConnection_ = true;
-    answering.worker().SetRegetPos(0);
-    answering.worker().SetRegetTo(0);
-    answering.NextPos = 0;
-    answering.EndTo = 0;
+    answering.assign(0, -1);
+    answering.offset = 0;
     answering.takeBuffer();
+    // A whole answer carries on from byte 0; a range of another version cannot, and the
+    // connection asks again from the start.
+    if (answering.worker().StatusCode() != 200) {
+        answering.restartRequested = true;
+        abortConnection(answering, QStringLiteral("the file changed"));
+    }
     job_.BytesRead = 0;
     job_.AverageSpeed = -1;
     job_.LastStartTime = oleNow();
@@ -400,13 +418,17 @@ void SegmentController::cutIntoSections(TVTClient& first) {
         blockBytes = job_.BlockSize * 1024;
     }
     const qint64 sections = std::max<qint64>(1, (size + blockBytes - 1) / blockBytes);
-    const qint64 firstEnd = sections == 1 ? size - 1 : blockBytes - 1;
-    first.worker().SetRegetTo(firstEnd);
-    first.EndTo = firstEnd;
-    for (qint64 k = 1; k < sections; ++k) {
+    // The first section keeps at least what its running request asks for; the others share
+    // the rest evenly.
+    const qint64 asked = first.worker().RegetTo();
+    first.End = sections == 1 ? size - 1 : std::min(std::max(blockBytes - 1, asked), size - 1);
+    if (asked <= 0 || asked > first.End) first.worker().SetRegetTo(first.End);
+    const qint64 rest = size - first.End - 1;
+    const qint64 others = std::min(sections - 1, rest);
+    for (qint64 k = 0; k < others; ++k) {
         TVTClient& c = *newConnection();
-        c.worker().SetRegetPos(k * blockBytes);
-        c.worker().SetRegetTo(std::min((k + 1) * blockBytes - 1, size - 1));
+        const qint64 base = first.End + 1 + rest * k / others;
+        c.assign(base, first.End + rest * (k + 1) / others);
         startConnection(c, true);
         if (stopping_) return;
     }
@@ -529,7 +551,6 @@ void SegmentController::onDone(TVTClient& c, int reason) {
     detail(c.name(), QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
     setWorking(c, false);
     if (std::exchange(c.restartRequested, false)) {
-        w.SetRegetPos(c.NextPos);
         w.StartDelay = 0;
         startConnection(c, true);
         return;
@@ -543,16 +564,18 @@ void SegmentController::onDone(TVTClient& c, int reason) {
                                       w.LastError() != THTTPClient::kSocketError;
     }
     if (isRedirect(status) && followRedirect(c)) return;
-    if (status == 416 && !c.triedOtherRangeForm) {
-        c.triedOtherRangeForm = true;
-        if (w.RegetPos() > 0)
-            w.OpenEndedRange = !w.OpenEndedRange;
-        else
-            w.RangeFromZero = false;
+    if (status == 416 && c.NextPos == 0 && !c.triedWithoutRange) {
+        // An empty file has no byte 0 to ask for: ask for the file without a range.
+        c.triedWithoutRange = true;
         startConnection(c, true);
         return;
     }
     const bool completedWell = w.Complete() && status >= 200 && status < 300;
+    if (completedWell && job_.flCanResume && !c.sectionDone(job_.FileLength)) {
+        // One request of the section is done: the next one follows.
+        startConnection(c, true);
+        return;
+    }
     if (!completedWell && reason != THTTPClient::kDoneStopped) {
         const bool lastAlternate = job_.AlternateURLs.isEmpty() ||
                                    job_.AlternateIndex >= job_.AlternateURLs.size() - 1;
@@ -612,7 +635,7 @@ bool SegmentController::retry(TVTClient& c, int reason) {
 
     const auto settings = CurrentSettings();
     if (w.ProxyType == 1 && reason == THTTPClient::kDoneTimeOut && settings->ProxyRollback > 0) {
-        const qint64 back = std::min<qint64>(settings->ProxyRollback, c.NextPos - w.RegetPos());
+        const qint64 back = std::min<qint64>(settings->ProxyRollback, c.NextPos - c.Base);
         c.NextPos -= back;
         job_.BytesRead -= back;
         job_.RunBytes -= back;
@@ -624,8 +647,7 @@ bool SegmentController::retry(TVTClient& c, int reason) {
         delay = 30000;
     }
     log(c.name(), 0, 0, QStringLiteral("Attempt No %1").arg(c.attempts));
-    if (c.NextPos == w.RegetPos() && !job_.AlternateURLs.isEmpty()) moveToNextAlternate(c);
-    w.SetRegetPos(c.NextPos);
+    if (c.NextPos == c.Base && !job_.AlternateURLs.isEmpty()) moveToNextAlternate(c);
     w.StartDelay = delay;
     startConnection(c, true);
     return true;
@@ -645,7 +667,7 @@ bool SegmentController::moveToNextAlternate(TVTClient& c) {
 
 bool SegmentController::help(TVTClient& c) {
     const auto settings = CurrentSettings();
-    if (singleConnection_ || job_.Threads < workingCount() || !c.rangeCapable) return false;
+    if (singleConnection_ || job_.Threads < workingCount()) return false;
     detail(c.name(), QStringLiteral("Looking for thread to help..."));
     const qint64 size = job_.FileLength;
     const auto restReceived = [&](const TVTClient& other) {
@@ -657,14 +679,17 @@ bool SegmentController::help(TVTClient& c) {
     // An idle section first: one whose connection rests.
     for (auto& other : HTTPs) {
         if (other.get() == &c || other->working || restReceived(*other)) continue;
-        const qint64 start = other->NextPos;
+        // The sections change hands: the helper takes the rest, the resting connection the
+        // helper's finished range.
+        const qint64 base = other->Base;
         const qint64 end = other->sectionEnd(size);
-        // The resting connection takes the finished range of the helper: nothing left.
-        other->worker().SetRegetPos(c.worker().RegetPos());
-        other->worker().SetRegetTo(c.sectionEnd(size));
-        other->NextPos = other->sectionEnd(size) + 1;
-        c.worker().SetRegetPos(start);
-        c.worker().SetRegetTo(end);
+        const qint64 next = other->NextPos;
+        other->Base = c.Base;
+        other->End = c.sectionEnd(size);
+        other->NextPos = other->End + 1;
+        c.Base = base;
+        c.End = end;
+        c.NextPos = next;
         c.offset = other->offset;
         if (settings->Attempts > 0) {
             const int left = std::max(0, settings->Attempts - c.attempts) +
@@ -690,14 +715,17 @@ bool SegmentController::help(TVTClient& c) {
         detail(c.name(), QStringLiteral("Nothing found."));
         return false;
     }
-    // Each half goes to one connection only: the donor keeps [NextPos, NextPos + half - 1].
-    const qint64 half = (largest + 1) / 2;
-    const qint64 split = donor->NextPos + half;
+    // Each half goes to one connection only, and the donor's running request is left
+    // whole: the helper starts after it.
     const qint64 donorEnd = donor->sectionEnd(size);
-    donor->worker().SetRegetTo(split - 1);
-    donor->EndTo = split - 1;
-    c.worker().SetRegetPos(split);
-    c.worker().SetRegetTo(donorEnd);
+    const qint64 split =
+        std::max(donor->NextPos + (largest + 1) / 2, donor->requestEnd(size) + 1);
+    if (donorEnd - split + 1 <= settings->MinHelpSize) {
+        detail(c.name(), QStringLiteral("Nothing found."));
+        return false;
+    }
+    donor->End = split - 1;
+    c.assign(split, donorEnd);
     c.offset = donor->offset;
     log(c.name(), 0, 0, QStringLiteral("Helping ") + donor->name());
     startConnection(c, true);
@@ -758,15 +786,12 @@ void SegmentController::SetThreadsNumber(int n) {
     for (auto& c : HTTPs) {
         if (workingCount() >= n) return;
         if (c->working || c->sectionDone(job_.FileLength)) continue;
-        c->worker().SetRegetPos(c->NextPos);
         startConnection(*c, true);
     }
     while (workingCount() < n) {
         TVTClient* c = newConnection();
         // A new connection starts where a section is halved, or not at all.
-        c->NextPos = job_.FileLength;
-        c->worker().SetRegetPos(job_.FileLength);
-        c->worker().SetRegetTo(job_.FileLength - 1);
+        c->assign(job_.FileLength, job_.FileLength - 1);
         if (!help(*c)) {
             log(c->name(), 0, 0, QStringLiteral("Cannot help. Destroying..."));
             c->worker().disconnect(this);
@@ -786,7 +811,6 @@ void SegmentController::RestartConnection(const QString& name) {
             c->restartRequested = true;
             abortConnection(*c, QStringLiteral("restart"));
         } else {
-            c->worker().SetRegetPos(c->NextPos);
             startConnection(*c, true);
         }
         return;
@@ -810,12 +834,14 @@ void SegmentController::openWorkFile() {
 void SegmentController::reserve() {
     if (!channel_) return;
     const bool known = job_.FileLength >= 0;
-    writer_->reserve(channel_, known ? job_.FileLength : 0, known);
+    writer_->reserve(channel_, known ? job_.FileLength : 0, known, map_);
 }
 
-void SegmentController::checkpoint() {
+void SegmentController::checkpoint(bool durable) {
     if (!channel_ || channel_->failed() || isStreamingProtocol(job_.Protocol)) return;
-    writer_->checkpoint(channel_, indexSnapshot().EmbeddedText());
+    DiskWriter::IndexRequest request = indexSnapshot();
+    request.durable = durable;
+    writer_->saveIndex(channel_, std::move(request));
     bytesAtLastCheckpoint_ = job_.BytesRead;
 }
 
@@ -827,8 +853,9 @@ void SegmentController::onWriteFailed(int error, const QString& text) {
     job_.Stop();
 }
 
-TIndFile SegmentController::indexSnapshot() const {
-    TIndFile index;
+DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
+    DiskWriter::IndexRequest request;
+    TIndFile& index = request.file;
     index.WriteText(kFile, u"URL", job_.URL());
     index.WriteNumber(kFile, u"AlternateIndex", job_.AlternateIndex);
     if (!job_.AlternateURLs.isEmpty())
@@ -853,13 +880,11 @@ TIndFile SegmentController::indexSnapshot() const {
     index.WriteFlag(kFile, u"ClosedReget", job_.ClosedReget);
     if (!validator_.isEmpty()) index.WriteText(kFile, u"Validator", validator_);
     // Each section from the first byte not yet handed to the writer: everything before it
-    // is written before this index, and on the disk before the index is.
-    for (const auto& c : HTTPs) {
-        index.WriteNumber(c->name(), u"Start", c->handedOver());
-        index.WriteNumber(c->name(), u"End", c->sectionEnd(job_.FileLength));
-        index.WriteNumber(c->name(), u"Offset", c->offset);
-    }
-    return index;
+    // is written before this index (the writer says what of it is on the disk).
+    for (const auto& c : HTTPs)
+        request.sections.push_back({c->name(), c->Base, c->sectionEnd(job_.FileLength), c->offset,
+                                    c->handedOver()});
+    return request;
 }
 
 bool SegmentController::resumeFromIndex() {
@@ -876,7 +901,18 @@ bool SegmentController::resumeFromIndex() {
             WriteProgramLog(path + QStringLiteral(": ") + embedded.area.error);
         return false;
     }
-    const TIndFile& index = embedded.index;
+    // The same machine since the index was written: what was written to the file is in it,
+    // even if it never reached the disk. Otherwise only what reached the disk counts.
+    TIndFile index = embedded.index;
+    if (!DiskWriter::bootId().isEmpty() &&
+        index.ReadText(kFile, u"BootID") == DiskWriter::bootId()) {
+        for (int n = 0; n < kMaxTaskSections; ++n) {
+            const QString name = job_.NamePrefix() + QString::number(n);
+            const qint64 written = index.ReadNumber(name, u"Written", -1);
+            if (written > index.ReadNumber(name, u"Start", -1))
+                index.WriteNumber(name, u"Start", written);
+        }
+    }
     const auto settings = CurrentSettings();
     if (index.ReadFlag(kFile, u"DoNotResume", false)) return false;
     if (settings->OverwriteMode == 2 && index.ReadNumber(kFile, u"UniID", job_.UniID) != job_.UniID)
@@ -903,11 +939,11 @@ bool SegmentController::resumeFromIndex() {
 
     openWorkFile();
     reserve();
+    checkpoint(true);
     int started = 0;
     for (const TaskSection& section : sections.sections) {
         TVTClient& c = *newConnection(section.name);
-        c.worker().SetRegetPos(section.start);
-        c.worker().SetRegetTo(section.end);
+        c.assign(section.start, section.end);
         c.offset = section.offset;
         const bool start = started < job_.Threads;
         startConnection(c, start);
@@ -918,11 +954,12 @@ bool SegmentController::resumeFromIndex() {
 }
 
 void SegmentController::tick() {
+    releaseHeld();
+    if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
+    if (++ticks_ % kTicksPerSecond != 0) return;
     const qint64 elapsed = tickClock_.restart();
     speed_.sample(job_.BytesRead - bytesAtLastTick_, elapsed);
     bytesAtLastTick_ = job_.BytesRead;
-    releaseHeld();
-    if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
     emit progressTick();
 }
 

@@ -62,8 +62,8 @@ public:
     // The work file the data goes to (fixed when it is opened).
     const QString& workFilePath() const { return workFilePath_; }
 
-    // The index text as it would be saved now (for tests and the list loader).
-    TIndFile indexSnapshot() const;
+    // What an index save would record now: the FILE values and the sections.
+    DiskWriter::IndexRequest indexSnapshot() const;
 
 signals:
     // Once a second while the job runs (speed, progress).
@@ -108,7 +108,7 @@ private:
     bool resumeFromIndex();
     void openWorkFile();
     void reserve();
-    void checkpoint();
+    void checkpoint(bool durable = false);
     void onWriteFailed(int error, const QString& text);
 
     void log(const QString& connection, int kind, int code, const QString& text);
@@ -129,6 +129,7 @@ private:
     SpeedMeter speed_;
     qint64 bytesAtLastTick_ = 0;
     qint64 bytesAtLastCheckpoint_ = -1;
+    int ticks_ = 0;
     int nextConnectionNumber_ = 0;
     bool singleConnection_ = false;
     bool compressed_ = false;

@@ -5,20 +5,27 @@ namespace vantrel {
 TVTClient::TVTClient(std::unique_ptr<THTTPClient> worker, QString name)
     : worker_(std::move(worker)), name_(std::move(name)) {}
 
-qint64 TVTClient::sectionEnd(qint64 fileLength) const {
-    const qint64 end = RegetTo();
-    if (end > 0) return end;
-    return fileLength > 0 ? fileLength - 1 : -1;
+void TVTClient::assign(qint64 base, qint64 end) {
+    Base = base;
+    End = end;
+    NextPos = base;
+    reportedPos = base;
 }
 
-qint64 TVTClient::remaining(qint64 fileLength) const {
-    const qint64 end = sectionEnd(fileLength);
-    return end < 0 ? -1 : std::max<qint64>(0, end - NextPos + 1);
+qint64 TVTClient::sectionEnd(qint64 fileLength) const {
+    if (End >= 0) return End;
+    return fileLength > 0 ? fileLength - 1 : -1;
 }
 
 bool TVTClient::sectionDone(qint64 fileLength) const {
     const qint64 end = sectionEnd(fileLength);
     return end >= 0 && NextPos > end;
+}
+
+qint64 TVTClient::requestEnd(qint64 fileLength) const {
+    if (!working) return NextPos - 1;
+    const qint64 asked = worker_->RegetTo();
+    return asked > 0 ? asked : sectionEnd(fileLength);
 }
 
 QByteArray TVTClient::takeBuffer() {

@@ -12,41 +12,42 @@ namespace vantrel {
 // One connection of a download job: a worker that talks to the server, and the job's
 // bookkeeping of the section it fills.
 //
-// The section is [NextPos, end]: NextPos is the next byte this connection hands to the job
-// (the worker's CurPos counts what the server sent, which may be more), the end is the
-// worker's RegetTo (inclusive; 0 means to the end of the file). Received bytes wait in the
-// buffer until they are handed to the writer as one piece.
+// The section is [Base, End] in remote positions; [NextPos, End] is what it still has to
+// fetch. The worker asks the server for a part of it at a time (its RegetPos and RegetTo),
+// so that a section can be shortened for a helper without cutting off a transfer. Received
+// bytes wait in the buffer until they are handed to the writer as one piece.
 class TVTClient {
 public:
     TVTClient(std::unique_ptr<THTTPClient> worker, QString name);
 
     THTTPClient& worker() { return *worker_; }
+    const THTTPClient& worker() const { return *worker_; }
     // Gives up the worker (to be deleted when the event loop is free).
     THTTPClient* releaseWorker() { return worker_.release(); }
-    const THTTPClient& worker() const { return *worker_; }
     const QString& name() const { return name_; }
 
-    qint64 RegetPos() const { return worker_->RegetPos(); }
-    qint64 RegetTo() const { return worker_->RegetTo(); }
-    // The last position of the section; `fileLength` stands in for an open end.
+    // Gives the connection a section.
+    void assign(qint64 base, qint64 end);
+    // The last position of the section; an open end is the file's last byte (-1 while the
+    // size is unknown).
     qint64 sectionEnd(qint64 fileLength) const;
-    // Bytes of the section not received yet.
-    qint64 remaining(qint64 fileLength) const;
     bool sectionDone(qint64 fileLength) const;
+    // The last position the running request asks for (its end, or the section's).
+    qint64 requestEnd(qint64 fileLength) const;
 
-    qint64 NextPos = 0;
-    qint64 EndTo = 0;    // the end given when the section was made
-    qint64 offset = 0;   // remote position - work-file position
-    bool rangeCapable = true;
+    qint64 Base = 0;
+    qint64 End = -1;      // inclusive; -1: to the end of the file
+    qint64 NextPos = 0;   // the next byte this connection hands to the job
+    qint64 offset = 0;    // remote position - work-file position
     bool working = false;  // counted in the job's HTTPWrk
     int attempts = 1;
     int redirects = 0;
-    bool triedOtherRangeForm = false;
+    bool triedWithoutRange = false;
     bool restartRequested = false;
     bool noAttemptsLeft = false;
-    QElapsedTimer progressClock;
-    qint64 reportedPos = 0;
     qint64 bytesReceived = 0;
+    qint64 reportedPos = 0;
+    QElapsedTimer progressClock;
 
     // --- The buffer ------------------------------------------------------------------------
     // File position of the buffer's first byte.
@@ -57,7 +58,6 @@ public:
     // Takes the buffer's bytes (the connection starts a fresh one).
     QByteArray takeBuffer();
     void append(const char* data, qint64 length) { buffer_.append(data, length); }
-    void reserveBuffer(qsizetype capacity) { buffer_.reserve(capacity); }
     qsizetype capacity() const { return capacity_; }
     void setCapacity(qsizetype capacity) { capacity_ = capacity; }
 

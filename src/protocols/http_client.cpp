@@ -96,16 +96,11 @@ void THTTPClient::SetRegetPos(qint64 value) {
 
 void THTTPClient::SetRegetTo(qint64 value) {
     if (value == regetTo_) return;
-    // An answer from byte 0 whatever was asked has no range to move: only the next request
-    // will ask for the new one.
-    if (url_.Protocol() == kHTTP && statusCode_ == 200) {
-        regetTo_ = value;
-        return;
-    }
-    const qint64 delta = regetTo_ > 0 ? regetTo_ - value : contentLength_ - value - 1;
     regetTo_ = value;
-    if (remaining_ != kUnknown) remaining_ = std::max<qint64>(0, remaining_ - delta);
-    if (contentLength_ != 0) contentLength_ -= delta;
+    // A range that now ends earlier: whatever the server sends beyond the new end is not
+    // taken. (A server that sends less than was asked keeps its own, smaller count.)
+    if (value > 0 && remaining_ != kUnknown && !(url_.Protocol() == kHTTP && statusCode_ == 200))
+        remaining_ = std::clamp<qint64>(value - curPos_ + 1, 0, remaining_);
 }
 
 void THTTPClient::SetContentLength(qint64 value) {
@@ -434,6 +429,9 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
         if (const auto range = header.contentRange(); range && range->first >= 0)
             length = range->last - range->first + 1;
     }
+    // A range shortened while the request was on its way ends where it ends now.
+    if (length > 0 && code == 206 && regetTo_ > 0)
+        length = std::min(length, regetTo_ - curPos_ + 1);
     if (length > 0) {
         remaining_ = length;
         contentLength_ = length;

@@ -31,10 +31,10 @@ TEST(DescriptionFile, LineLayout) {
         {"ü.txt", "Grüße", "http://h/ü", "ü.txt        Grüße [http://h/ü]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QString::fromUtf8(DescriptionFile::line(QString::fromUtf8(c.name),
-                                                          QString::fromUtf8(c.comment),
-                                                          QString::fromUtf8(c.url))),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            QString::fromUtf8(DescriptionFile::line(
+                QString::fromUtf8(c.name), QString::fromUtf8(c.comment), QString::fromUtf8(c.url))),
+            QString::fromUtf8(c.expected))
             << c.name << " " << c.url;
 
     const QByteArray longLine = DescriptionFile::line("n", QString(300, 'd'), "u");
@@ -45,18 +45,20 @@ TEST(DescriptionFile, AddReplacesTheLineOfTheSameNameAndKeepsTheRest) {
     test::TempHome home;
     const QString path = home.path() + "/files.bbs";
     // Lines of other programs (another encoding, CR LF ends) must survive byte for byte.
-    const QByteArray others = "a.zip.bak    backup [u]\r\n"
-                              "A.ZIP        other case [u]\r\n"
-                              "caf\xe9.txt     latin-1 [u]\r\n";
+    const QByteArray others =
+        "a.zip.bak    backup [u]\r\n"
+        "A.ZIP        other case [u]\r\n"
+        "caf\xe9.txt     latin-1 [u]\r\n";
     test::writeFile(path, "a.zip        old [u]\r\n" + others + "a.zip        older [u]\r\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     QString error;
-    ASSERT_TRUE(DescriptionFile::add(path, "a.zip", "new", "http://h/a.zip", &error)) << error;
+    ASSERT_TRUE(DescriptionFile::add(path, "a.zip", "new", "http://h/a.zip", &error))
+        << qPrintable(error);
     EXPECT_EQ(test::readFile(path), "a.zip        new [http://h/a.zip]\r\n" + others);
-    EXPECT_EQ(QFile::permissions(path) & 0x0fff, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 
-    ASSERT_TRUE(DescriptionFile::add(path, "b.zip", "", "u", &error)) << error;
+    ASSERT_TRUE(DescriptionFile::add(path, "b.zip", "", "u", &error)) << qPrintable(error);
     EXPECT_TRUE(test::readFile(path).endsWith(others + "b.zip        [u]\r\n"));
 }
 
@@ -64,16 +66,16 @@ TEST(DescriptionFile, NewFileAndRemoval) {
     test::TempHome home;
     const QString path = home.path() + "/descript.ion";
     QString error;
-    ASSERT_TRUE(DescriptionFile::add(path, "one", "1", "u", &error)) << error;
-    ASSERT_TRUE(DescriptionFile::add(path, "two words", "2", "u", &error)) << error;
+    ASSERT_TRUE(DescriptionFile::add(path, "one", "1", "u", &error)) << qPrintable(error);
+    ASSERT_TRUE(DescriptionFile::add(path, "two words", "2", "u", &error)) << qPrintable(error);
     EXPECT_EQ(test::readFile(path), "one          1 [u]\n\"two words\"  2 [u]\n");
 
-    ASSERT_TRUE(DescriptionFile::remove(path, "one", &error)) << error;
+    ASSERT_TRUE(DescriptionFile::remove(path, "one", &error)) << qPrintable(error);
     EXPECT_EQ(test::readFile(path), "\"two words\"  2 [u]\n");
-    ASSERT_TRUE(DescriptionFile::remove(path, "missing", &error)) << error;
-    ASSERT_TRUE(DescriptionFile::remove(path, "two words", &error)) << error;
+    ASSERT_TRUE(DescriptionFile::remove(path, "missing", &error)) << qPrintable(error);
+    ASSERT_TRUE(DescriptionFile::remove(path, "two words", &error)) << qPrintable(error);
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(DescriptionFile::remove(path, "two words", &error)) << error;
+    EXPECT_TRUE(DescriptionFile::remove(path, "two words", &error)) << qPrintable(error);
 }
 
 TEST(DescriptionFile, RefusesToRewriteAHugeFile) {

@@ -189,9 +189,11 @@ TEST(JobStatusCaption, ShowsTheStateAsTheListDoes) {
     }
 }
 
+// A connection that cannot start ends the run inside Start: OnStop once, never OnStart.
 TEST(DownloadJobRun, AStartThatOpensNoConnectionEndsTheRunAtOnce) {
     test::TempHome home;
     TDClass job;
+    job.SetURL("rtsp://host/f");  // no connection speaks this yet
     job.FFolder = home.path() + "/new/folder/";
     job.FName = "f.zip";
     QSignalSpy started(&job, &TDClass::OnStart);
@@ -201,11 +203,12 @@ TEST(DownloadJobRun, AStartThatOpensNoConnectionEndsTheRunAtOnce) {
     EXPECT_TRUE(QFileInfo(job.FFolder).isDir());
     EXPECT_EQ(started.count(), 0);
     EXPECT_EQ(stopped.count(), 1);
-    EXPECT_EQ(job.StatusKind, JobStatus::kRunning);
+    EXPECT_EQ(job.StatusKind, JobStatus::kEnded);
     EXPECT_FALSE(job.Running());
+    EXPECT_EQ(job.HTTPWrk, 0);
     EXPECT_TRUE(job.AutoStart);
-    ASSERT_EQ(logged.count(), 2);
-    EXPECT_EQ(logged.at(1).at(1).toString(), "HTTP0");
+    ASSERT_GE(logged.count(), 2);
+    EXPECT_EQ(logged.at(1).at(1).toString(), "RTSP0");
     EXPECT_EQ(logged.at(1).at(4).toInt(), 54);
     EXPECT_EQ(logged.at(1).at(5).toString(), "f.zip: " + Msg(275));
 

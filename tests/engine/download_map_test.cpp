@@ -13,7 +13,8 @@ using Items = std::vector<TMapItem>;
 
 TMapClass mapOf(const Items& ranges) {
     TMapClass map;
-    for (const TMapItem& range : ranges) map.Add(range.length(), range.first);
+    for (const TMapItem& range : ranges)
+        map.Add(range.length(), range.first);
     return map;
 }
 
@@ -45,7 +46,8 @@ TEST(DownloadMap, AddKeepsSortedDisjointItems) {
         const TMapClass map = mapOf(c.added);
         EXPECT_EQ(map.Items(), c.expected) << c.what;
         qint64 total = 0;
-        for (const TMapItem& item : c.expected) total += item.length();
+        for (const TMapItem& item : c.expected)
+            total += item.length();
         EXPECT_EQ(map.Total(), total) << c.what;
     }
 
@@ -84,11 +86,11 @@ TEST(DownloadMap, NextReceived) {
     const struct {
         qint64 position, expected;
     } cases[] = {
-        {0, 10}, {10, 10}, {15, 15}, {19, 19},
-        {20, 30},  // the end of an item is not in it
+        {0, 10},  {10, 10}, {15, 15}, {19, 19},   {20, 30},  // the end of an item is not in it
         {25, 30}, {39, 39}, {40, -1}, {1000, -1}, {-5, 10},
     };
-    for (const auto& c : cases) EXPECT_EQ(map.NextReceived(c.position), c.expected) << c.position;
+    for (const auto& c : cases)
+        EXPECT_EQ(map.NextReceived(c.position), c.expected) << c.position;
     EXPECT_EQ(TMapClass().NextReceived(0), -1);
 }
 
@@ -112,7 +114,8 @@ TEST(DownloadMap, InvertGivesTheGapsWithinTheSize) {
         map.Invert(c.size);
         EXPECT_EQ(map.Items(), c.expected) << c.what;
         qint64 total = 0;
-        for (const TMapItem& item : c.expected) total += item.length();
+        for (const TMapItem& item : c.expected)
+            total += item.length();
         EXPECT_EQ(map.Total(), total) << c.what;
     }
 }
@@ -140,7 +143,8 @@ TEST(DownloadMap, AgreesWithABitPerByte) {
             const int first = int(random() % kSize);
             const int length = int(random() % std::min(40, kSize - first + 1));
             map.Add(length, first);
-            for (int p = first; p < first + length; ++p) bits.set(size_t(p));
+            for (int p = first; p < first + length; ++p)
+                bits.set(size_t(p));
         }
         ASSERT_EQ(map.Total(), qint64(bits.count()));
         for (size_t i = 1; i < map.Items().size(); ++i)
@@ -148,20 +152,24 @@ TEST(DownloadMap, AgreesWithABitPerByte) {
 
         for (int p = 0; p < kSize; ++p) {
             int next = p;
-            while (next < kSize && !bits[size_t(next)]) ++next;
+            while (next < kSize && !bits[size_t(next)])
+                ++next;
             ASSERT_EQ(map.NextReceived(p), next < kSize ? next : -1) << p;
         }
         for (int i = 0; i < 100; ++i) {
             const int first = int(random() % kSize);
             const int last = first + int(random() % (kSize - first));
             bool all = true;
-            for (int p = first; p <= last; ++p) all = all && bits[size_t(p)];
+            for (int p = first; p <= last; ++p)
+                all = all && bits[size_t(p)];
             const TMapClass::Coverage coverage = map.Classify(first, last);
             ASSERT_EQ(coverage == TMapClass::kReceived, all) << first << ".." << last;
             ASSERT_EQ(coverage == TMapClass::kReceived || coverage == TMapClass::kFirstOnly,
                       bool(bits[size_t(first)]));
-            if (coverage != TMapClass::kReceived)
-                ASSERT_EQ(coverage == TMapClass::kLastOnly, !bits[size_t(first)] && bits[size_t(last)]);
+            if (coverage != TMapClass::kReceived) {
+                ASSERT_EQ(coverage == TMapClass::kLastOnly,
+                          !bits[size_t(first)] && bits[size_t(last)]);
+            }
         }
 
         TMapClass inverted = map;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/safe_file_name.h"
 #include "gzip_bytes.h"
 #include "support/temp_home.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 class GunzipFile : public ::testing::Test {
 protected:
-    QString path(const char* name) const { return home.path() + "/" + name; }
+    QString path(const QString& name) const { return home.path() + "/" + name; }
     // The folder's entries, to show that no temporary file is left behind.
     QStringList entries() const {
         return QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -25,16 +26,17 @@ protected:
 
 TEST_F(GunzipFile, UnpacksInPlaceAcrossBufferAndMemberBoundaries) {
     QByteArray first(700 * 1024, '\0');
-    for (qsizetype i = 0; i < first.size(); ++i) first[i] = static_cast<char>((i * 7919) >> 5);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>((i * 7919) >> 5);
     const QByteArray second = "second member";
     // gzip(1) accepts members one after the other, and so must we.
     test::writeFile(path("f.bin"), test::gzipBytes(first) + test::gzipBytes(second));
     QFile::setPermissions(path("f.bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 
     QString error;
-    ASSERT_TRUE(gunzipFile(path("f.bin"), path("f.bin"), -1, &error)) << error;
+    ASSERT_TRUE(gunzipFile(path("f.bin"), path("f.bin"), -1, &error)) << qPrintable(error);
     EXPECT_EQ(test::readFile(path("f.bin")), first + second);
-    EXPECT_EQ(QFile::permissions(path("f.bin")) & 0x0fff,
+    EXPECT_EQ(QFile::permissions(path("f.bin")) & 0x7077,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(entries(), QStringList{"f.bin"});
 }
@@ -65,17 +67,26 @@ TEST_F(GunzipFile, BrokenStreamsLeaveThePackedFileAsItWas) {
 }
 
 TEST_F(GunzipFile, StopsAtTheBoundInsteadOfFillingTheDisk) {
-    // 64 MiB of zeros pack into a few kilobytes.
-    const QByteArray bomb = test::gzipBytes(QByteArray(64 * 1024 * 1024, '\0'));
-    ASSERT_LT(bomb.size(), 100 * 1024);
+    // 16 MiB of zeros pack into a few kilobytes.
+    constexpr qsizetype kUnpacked = 16 * 1024 * 1024;
+    const QByteArray bomb = test::gzipBytes(QByteArray(kUnpacked, '\0'));
+    ASSERT_LT(bomb.size(), kUnpacked / 500);
     test::writeFile(path("bomb.gz"), bomb);
 
     QString error;
     EXPECT_FALSE(gunzipFile(path("bomb.gz"), path("out"), 1024 * 1024, &error));
-    EXPECT_TRUE(error.contains("larger")) << error;
+    EXPECT_TRUE(error.contains("larger")) << qPrintable(error);
     EXPECT_EQ(entries(), QStringList{"bomb.gz"});
-    ASSERT_TRUE(gunzipFile(path("bomb.gz"), path("out"), 64 * 1024 * 1024, &error)) << error;
-    EXPECT_EQ(QFileInfo(path("out")).size(), 64 * 1024 * 1024);
+    ASSERT_TRUE(gunzipFile(path("bomb.gz"), path("out"), kUnpacked, &error)) << qPrintable(error);
+    EXPECT_EQ(QFileInfo(path("out")).size(), kUnpacked);
+}
+
+TEST_F(GunzipFile, TheLongestWorkFileNameStillUnpacks) {
+    const QString name = QString(kMaxFileNameBytes, 'n') + ".Vantrel";
+    test::writeFile(path(name), test::gzipBytes("data"));
+    QString error;
+    ASSERT_TRUE(gunzipFile(path(name), path(name), -1, &error)) << qPrintable(error);
+    EXPECT_EQ(test::readFile(path(name)), "data");
 }
 
 TEST_F(GunzipFile, MissingSourceIsAnError) {

@@ -19,7 +19,8 @@ TEST(IndFile, WritesReplaceTheirLineAndKeepFileLinesFirst) {
     index.WriteFlag(u"FILE", u"CanResume", true);
     index.WriteNumber(u"HTTP0", u"End", 0);
     index.WriteNumber(u"http0", u"START", 200);  // section and key compare without case
-    index.WriteText(u"file", u"Name", QStringView(u"a\r\nb\0c", 6));  // no break or zero byte can get in
+    // No line break or zero byte can get into a value.
+    index.WriteText(u"file", u"Name", QStringView(u"a\r\nb\0c", 6));
 
     EXPECT_EQ(index.Lines(), QStringList({"[FILE]Size=1000", "[FILE]CanResume=1", "[FILE]Name=abc",
                                           "[HTTP0]Start=200", "[HTTP0]End=0"}));
@@ -47,11 +48,15 @@ TEST(IndFile, ValuesReadBackOrGiveTheDefault) {
     const QString nan = encodeOleHex(std::numeric_limits<double>::quiet_NaN());
     const QString infinity = encodeOleHex(std::numeric_limits<double>::infinity());
     for (const QString& bad : {QString("12x"), QString(""), QString("99999999999999999999"),
-                               QString("yes"), QString("2"), QString("ABCDEF"), nan, infinity}) {
+                               QString("yes"), QString("ABCDEF"), nan, infinity}) {
         index.WriteText(u"FILE", u"Bad", bad);
-        EXPECT_EQ(index.ReadNumber(u"FILE", u"Bad", -3), -3) << bad;
-        EXPECT_TRUE(index.ReadFlag(u"FILE", u"Bad", true)) << bad;
-        EXPECT_EQ(index.ReadDate(u"FILE", u"Bad", 2.5), 2.5) << bad;
+        EXPECT_EQ(index.ReadNumber(u"FILE", u"Bad", -3), -3) << qPrintable(bad);
+        EXPECT_TRUE(index.ReadFlag(u"FILE", u"Bad", true)) << qPrintable(bad);
+        EXPECT_EQ(index.ReadDate(u"FILE", u"Bad", 2.5), 2.5) << qPrintable(bad);
+    }
+    for (const char* bad : {"2", "-1", "true", "10"}) {
+        index.WriteText(u"FILE", u"Bad", QString(bad));
+        EXPECT_FALSE(index.ReadFlag(u"FILE", u"Bad", false)) << bad;
     }
     index.WriteText(u"FILE", u"Padded", u" 42 ");
     EXPECT_EQ(index.ReadNumber(u"FILE", u"Padded", 0), 42);
@@ -63,13 +68,12 @@ TEST(IndFile, EmbeddedTextEndsWithItsCheckLine) {
     index.WriteNumber(u"FILE", u"Size", 1000);
     index.WriteNumber(u"HTTP0", u"Start", 10);
     // CRC-32 of "[FILE]Size=1000\r\n[HTTP0]Start=10\r\n".
-    EXPECT_EQ(index.EmbeddedText(),
-              "[FILE]Size=1000\r\n[HTTP0]Start=10\r\n[FILE]Check=F194EA08");
+    EXPECT_EQ(index.EmbeddedText(), "[FILE]Size=1000\r\n[HTTP0]Start=10\r\n[FILE]Check=F194EA08");
     EXPECT_EQ(TIndFile().EmbeddedText(), "[FILE]Check=00000000");
 
     TIndFile back;
     QString error;
-    ASSERT_TRUE(back.LoadEmbedded(index.EmbeddedText(), &error)) << error;
+    ASSERT_TRUE(back.LoadEmbedded(index.EmbeddedText(), &error)) << qPrintable(error);
     EXPECT_EQ(back.Lines(), index.Lines());  // the check line is not kept
     EXPECT_EQ(back.EmbeddedText(), index.EmbeddedText());
 }
@@ -135,7 +139,7 @@ TEST(IndFile, LoadsTheSeparateIndexFile) {
 
     TIndFile index;
     QString error;
-    ASSERT_TRUE(index.LoadFile(path, &error)) << error;
+    ASSERT_TRUE(index.LoadFile(path, &error)) << qPrintable(error);
     EXPECT_EQ(index.Path(), path);
     EXPECT_EQ(index.SectionCount(), 3);
     EXPECT_EQ(index.Lines(),
@@ -144,7 +148,7 @@ TEST(IndFile, LoadsTheSeparateIndexFile) {
                            "[HTTP1]Start=700"}));
     // Embedded and read back, it is the same index.
     TIndFile back;
-    ASSERT_TRUE(back.LoadEmbedded(index.EmbeddedText(), &error)) << error;
+    ASSERT_TRUE(back.LoadEmbedded(index.EmbeddedText(), &error)) << qPrintable(error);
     EXPECT_EQ(back.Lines(), index.Lines());
 
     EXPECT_FALSE(index.LoadFile(home.path() + "/INDEX/18.vtw", &error));

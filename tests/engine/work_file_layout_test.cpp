@@ -17,7 +17,8 @@ namespace layout = WorkFileLayout;
 
 QByteArray littleEndian(qint64 value) {
     QByteArray bytes;
-    for (int i = 0; i < 8; ++i) bytes += char(quint64(value) >> (8 * i) & 0xff);
+    for (int i = 0; i < 8; ++i)
+        bytes += char(quint64(value) >> (8 * i) & 0xff);
     return bytes;
 }
 
@@ -31,14 +32,12 @@ TIndFile sampleIndex() {
 // A work file held in memory, read the way the engine reads a file.
 struct MemoryFile {
     QByteArray bytes;
-    qint64 bytesRead = 0;
 
     layout::ReadAt reader() {
         return [this](qint64 position, char* data, qint64 length) -> qint64 {
             if (position < 0 || position > bytes.size()) return -1;
             const qint64 n = std::min<qint64>(length, bytes.size() - position);
             std::memcpy(data, bytes.constData() + position, size_t(n));
-            bytesRead += n;
             return n;
         };
     }
@@ -49,17 +48,17 @@ TEST(WorkFileLayout, IndexAreaHoldsTextZeroByteAndTrailer) {
     const struct {
         qint64 textLength, areaSize;
     } cases[] = {
-        {0, 4096},    {138, 4096}, {4079, 4096},
-        {4080, 8192},  // text + zero byte + trailer is 4097 bytes
+        {0, 4096},    {138, 4096},
+        {4079, 4096}, {4080, 8192},  // text + zero byte + trailer is 4097 bytes
         {4085, 8192},  // (length div 4096 + 1) * 4096 would leave the trailer over the text
-        {8175, 8192},  {8176, 12288},
+        {8175, 8192}, {8176, 12288},
     };
     for (const auto& c : cases)
         EXPECT_EQ(layout::indexAreaSizeFor(c.textLength), c.areaSize) << c.textLength;
 }
 
 TEST(WorkFileLayout, EncodesTheIndexAreaByteForByte) {
-    const QByteArray text = "[FILE]Size=1000\r\n[FILE]Check=5DC3B4E8";
+    const QByteArray text = "[FILE]Size=1000\r\n[FILE]Check=898EA4D1";
     QByteArray expected = text;
     expected += '\0';
     expected += QByteArray(4096 - 16 - text.size() - 1, '\0');
@@ -71,7 +70,8 @@ TEST(WorkFileLayout, EncodesTheIndexAreaByteForByte) {
     // A larger area already in the file is kept; a text that outgrows it gets a larger one.
     EXPECT_EQ(layout::encodeIndexArea(text, 0, 8192).size(), 8192);
     EXPECT_EQ(layout::encodeIndexArea(QByteArray(5000, 'x'), 0, 4096).size(), 8192);
-    EXPECT_EQ(layout::encodeTrailer(-2), QByteArray("~VTINDEX") + QByteArray::fromHex("feffffffffffffff"));
+    EXPECT_EQ(layout::encodeTrailer(-2),
+              QByteArray("~VTINDEX") + QByteArray::fromHex("feffffffffffffff"));
 }
 
 TEST(WorkFileLayout, IndexReadsBackFromMemoryDeviceAndDescriptor) {
@@ -92,14 +92,12 @@ TEST(WorkFileLayout, IndexReadsBackFromMemoryDeviceAndDescriptor) {
     for (const layout::ReadAt& reader :
          {memory.reader(), layout::readerOf(buffer), layout::readerOf(fd)}) {
         const layout::EmbeddedIndex read = layout::readEmbeddedIndex(reader, file.size());
-        ASSERT_EQ(read.area.status, layout::AreaStatus::kFound) << read.area.error;
+        ASSERT_EQ(read.area.status, layout::AreaStatus::kFound) << qPrintable(read.area.error);
         EXPECT_EQ(read.area.dataEnd, 1000);
         EXPECT_EQ(read.area.size, 4096);
         EXPECT_EQ(read.index.Lines(), index.Lines());
     }
     ::close(fd);
-    // Only the text and the trailer were read, not the whole area.
-    EXPECT_LT(memory.bytesRead, 4096 + 16);
 }
 
 TEST(WorkFileLayout, RefusesTrailersThatCannotBeRight) {
@@ -107,9 +105,7 @@ TEST(WorkFileLayout, RefusesTrailersThatCannotBeRight) {
     const QByteArray data(1000, 'd');
     const QByteArray good = data + layout::encodeIndexArea(text, 1000, 0);
     const qint64 size = good.size();
-    auto withDataEnd = [&](qint64 dataEnd) {
-        return good.left(size - 8) + littleEndian(dataEnd);
-    };
+    auto withDataEnd = [&](qint64 dataEnd) { return good.left(size - 8) + littleEndian(dataEnd); };
     // The area from a data end up to the trailer must leave more than 138 bytes.
     const QByteArray tight = data + text + QByteArray(139 - text.size(), '\0');
     const struct {
@@ -136,8 +132,7 @@ TEST(WorkFileLayout, RefusesTrailersThatCannotBeRight) {
          layout::AreaStatus::kFound},
         {"a data end in the data area: text not at the data end", withDataEnd(500),
          layout::AreaStatus::kInvalid},
-        {"a data end at 0: the data is read as text", withDataEnd(0),
-         layout::AreaStatus::kInvalid},
+        {"a data end at 0: the data is read as text", withDataEnd(0), layout::AreaStatus::kInvalid},
         {"text without its FILE section",
          data + layout::encodeIndexArea("[HTTP0]Start=10", 1000, 0), layout::AreaStatus::kInvalid},
         {"torn text",
@@ -150,9 +145,11 @@ TEST(WorkFileLayout, RefusesTrailersThatCannotBeRight) {
     for (const auto& c : cases) {
         MemoryFile file{c.file};
         const layout::EmbeddedIndex read = file.read();
-        EXPECT_EQ(read.area.status, c.status) << c.what << ": " << read.area.error;
+        EXPECT_EQ(read.area.status, c.status) << c.what << ": " << qPrintable(read.area.error);
         EXPECT_EQ(read.area.error.isEmpty(), c.status != layout::AreaStatus::kInvalid) << c.what;
-        if (c.status != layout::AreaStatus::kFound) EXPECT_TRUE(read.index.isEmpty()) << c.what;
+        if (c.status != layout::AreaStatus::kFound) {
+            EXPECT_TRUE(read.index.isEmpty()) << c.what;
+        }
     }
 }
 

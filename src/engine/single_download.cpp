@@ -1,0 +1,87 @@
+#include "engine/single_download.h"
+
+#include <QDir>
+
+#include "common/message_table.h"
+#include "common/safe_file_name.h"
+#include "common/settings_record.h"
+#include "engine/completion_test.h"
+#include "engine/download_job.h"
+#include "engine/job_completion.h"
+#include "engine/segment_controller.h"
+#include "protocols/link_file_name.h"
+
+namespace vantrel {
+
+SingleDownload::SingleDownload(const Options& options, QObject* parent)
+    : QObject(parent), job_(std::make_unique<TDClass>()), overwrite_(options.overwrite) {
+    const auto settings = CurrentSettings();
+    TDClass& job = *job_;
+    job.SetURL(options.url);
+    job.UpdateProtocol();
+    job.FFolder = options.folder.endsWith(QLatin1Char('/')) ? options.folder
+                                                            : options.folder + QLatin1Char('/');
+    job.flNameChanged = !options.name.isEmpty();
+    job.FName = safeFileName(options.name.isEmpty() ? LinkFileName(options.url, true) : options.name,
+                             settings->DefFileName);
+    job.DefaultName = job.FName;
+    job.Threads = std::clamp(options.threads, 1, TDClass::kMaxThreads);
+    job.RefererType = 1;
+    job.Comment = options.url;
+    // One job of its own: the same identifier every run, so its work file is its own.
+    job.UniID = 0;
+    job.IndexFile = job.DefaultIndexFile();
+    connect(&job, &TDClass::OnStop, this, &SingleDownload::onStopped);
+}
+
+SingleDownload::~SingleDownload() = default;
+
+bool SingleDownload::start() {
+    if (!QDir().mkpath(job_->FFolder)) {
+        error_ = MessageFill(52).text() + QStringLiteral(" ") + job_->FFolder;
+        return false;
+    }
+    if (overwrite_) {
+        // The user named the file: a work file of that name is this download's.
+        TDataRec settings = *CurrentSettings();
+        settings.OverwriteMode = 1;
+        PublishSettings(settings);
+    }
+    job_->Start();
+    return true;
+}
+
+void SingleDownload::stop() {
+    if (!job_->Running()) return;
+    job_->StatusKind = JobStatus::kUserStopped;
+    job_->Stop();
+}
+
+void SingleDownload::onStopped() {
+    TDClass& job = *job_;
+    if (job.StatusKind == JobStatus::kUserStopped) {
+        result_ = Result::kStopped;
+    } else if (JobIsComplete(job)) {
+        const auto settings = CurrentSettings();
+        const CompletionRequest request = JobCompletion::requestFor(
+            job, *settings, job.controller().compressed(), false);
+        const CompletionOutcome outcome = JobCompletion(renameLater_).DClassComplete(request);
+        if (outcome.state == CompletionOutcome::State::kDone) {
+            job.FName = outcome.finalName;
+            job.Completed = true;
+            result_ = Result::kComplete;
+        } else {
+            result_ = Result::kFailed;
+            error_ = outcome.error ? outcome.error.text()
+                                   : Msg(42) + QStringLiteral(" ") + request.folder + request.name;
+        }
+    } else {
+        result_ = Result::kFailed;
+        error_ = job.ErrorText.isEmpty() ? Msg(285) : job.ErrorText;
+    }
+    emit finished();
+}
+
+QString SingleDownload::finishedPath() const { return job_->FFolder + job_->FName; }
+
+}  // namespace vantrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "engine/rename_later_queue.h"
+
+namespace vantrel {
+
+class TDClass;
+
+// Runs one download job to its end without a window: starts it (resuming from its work
+// file when there is one), finishes the file when it is complete, and says how it ended.
+class SingleDownload : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString url;
+        QString folder;  // ends with "/"
+        QString name;    // empty: the name the address and the server propose
+        int threads = 5;
+        // An explicit name is the user's: a file of that name is replaced, and a work file of
+        // that name is resumed whoever started it.
+        bool overwrite = false;
+    };
+
+    enum class Result { kRunning, kComplete, kFailed, kStopped };
+
+    explicit SingleDownload(const Options& options, QObject* parent = nullptr);
+    ~SingleDownload() override;
+
+    // False (with error()) when the address cannot be downloaded.
+    bool start();
+    // Stops the job as a user would; finished() follows once its state is saved.
+    void stop();
+
+    TDClass& job() { return *job_; }
+    Result result() const { return result_; }
+    const QString& error() const { return error_; }
+    // The finished file.
+    QString finishedPath() const;
+
+signals:
+    void finished();
+
+private:
+    void onStopped();
+
+    std::unique_ptr<TDClass> job_;
+    RenameLaterQueue renameLater_;
+    Result result_ = Result::kRunning;
+    QString error_;
+    bool overwrite_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,137 @@
+#include "engine/index_sections.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/index_file.h"
+
+namespace vantrel {
+namespace {
+
+using Items = std::vector<TMapItem>;
+
+struct Section {
+    const char* name;
+    qint64 start, end, offset;
+};
+
+TIndFile indexWith(qint64 tasks, std::initializer_list<Section> sections) {
+    TIndFile index;
+    index.WriteNumber(u"FILE", u"Tasks", tasks);
+    for (const Section& s : sections) {
+        const QString name = QString::fromLatin1(s.name);
+        index.WriteNumber(name, u"Start", s.start);
+        index.WriteNumber(name, u"End", s.end);
+        index.WriteNumber(name, u"Offset", s.offset);
+    }
+    return index;
+}
+
+TEST(IndexSections, RebuildsSectionsAndTheReceivedMap) {
+    const TIndFile index = indexWith(3, {{"HTTP0", 100, 499, 0},
+                                         {"HTTP1", 700, 0, 0},      // End 0: to the end of the file
+                                         {"HTTP2", 600, 599, 0}});  // finished
+    const IndexSections read = readTaskSections(index, 1000, false, u"HTTP");
+    ASSERT_TRUE(read.ok) << qPrintable(read.error);
+    EXPECT_EQ(read.sections, (QList<TaskSection>{{"HTTP1", 700, 999, 0}, {"HTTP0", 100, 499, 0}}));
+    EXPECT_EQ(read.remaining, 400 + 300);
+    EXPECT_EQ(read.received.Items(), (Items{{0, 100}, {500, 700}}));
+}
+
+TEST(IndexSections, FollowsTheSectionRules) {
+    const struct {
+        const char* what;
+        Section section;
+        qint64 start, end;  // -1: no work left
+    } cases[] = {
+        {"ordinary", {"HTTP0", 10, 20, 0}, 10, 20},
+        {"End 0 runs to the end", {"HTTP0", 10, 0, 0}, 10, 999},
+        {"Start just past End: finished", {"HTTP0", 21, 20, 0}, -1, -1},
+        {"Start far past End: finished", {"HTTP0", 500, 20, 0}, -1, -1},
+        {"negative Start", {"HTTP0", -1, 20, 0}, -1, -1},
+        {"a negative End becomes 0", {"HTTP0", 0, -7, 0}, 0, 0},
+        {"a negative End after a start", {"HTTP0", 5, -7, 0}, -1, -1},
+        {"a one-byte section", {"HTTP0", 999, 999, 0}, 999, 999},
+        {"an End past the file is cut", {"HTTP0", 900, 5000, 0}, 900, 999},
+        {"a section past the file is no work", {"HTTP0", 1000, 5000, 0}, -1, -1},
+        {"an offset moves the section into the file", {"HTTP0", 1010, 1020, 1000}, 1010, 1020},
+        {"an offset that moves it before the file start", {"HTTP0", 10, 20, 15}, 15, 20},
+        {"an offset that moves it wholly before the file", {"HTTP0", 10, 20, 30}, -1, -1},
+        {"a damaged position", {"HTTP0", 10, qint64(1) << 60, 0}, -1, -1},
+        {"a damaged offset", {"HTTP0", 10, 20, std::numeric_limits<qint64>::min()}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        const IndexSections read =
+            readTaskSections(indexWith(1, {c.section}), 1000, false, u"HTTP");
+        ASSERT_TRUE(read.ok) << c.what;
+        if (c.start < 0) {
+            EXPECT_TRUE(read.sections.isEmpty()) << c.what;
+            EXPECT_EQ(read.received.Items(), (Items{{0, 1000}})) << c.what;
+            continue;
+        }
+        ASSERT_EQ(read.sections.size(), 1) << c.what;
+        EXPECT_EQ(read.sections[0].start, c.start) << c.what;
+        EXPECT_EQ(read.sections[0].end, c.end) << c.what;
+        EXPECT_EQ(read.remaining, c.end - c.start + 1) << c.what;
+        const qint64 offset = c.section.offset;
+        EXPECT_EQ(read.received.Total(), 1000 - read.remaining) << c.what;
+        EXPECT_EQ(read.received.Classify(c.start - offset, c.end - offset), TMapClass::kNone)
+            << c.what;
+    }
+}
+
+TEST(IndexSections, AllFinishedMeansAllReceived) {
+    const IndexSections read = readTaskSections(
+        indexWith(2, {{"FTP0", 500, 499, 0}, {"FTP1", 1000, 999, 0}}), 1000, false, u"FTP");
+    ASSERT_TRUE(read.ok);
+    EXPECT_TRUE(read.sections.isEmpty());
+    EXPECT_EQ(read.remaining, 0);
+    EXPECT_EQ(read.received.Items(), (Items{{0, 1000}}));
+}
+
+TEST(IndexSections, CountsSectionsByTasksOrBySectionsFound) {
+    const TIndFile index = indexWith(1, {{"HTTP0", 0, 9, 0}, {"HTTP1", 20, 29, 0}});
+    EXPECT_EQ(readTaskSections(index, 100, false, u"HTTP").sections.size(), 1);  // Tasks=1
+    EXPECT_TRUE(readTaskSections(index, 100, false, u"FTP").sections.isEmpty());
+
+    // A separate index counts its sections, FILE among them, and stores offsets negated.
+    TIndFile separate;
+    separate.LoadSectionedText(
+        "[FILE]\r\nTasks=1\r\n[HTTP0]\r\nStart=0\r\nEnd=9\r\n[HTTP1]\r\nStart=1020\r\n"
+        "End=1029\r\nOffset=-1000\r\n");
+    ASSERT_EQ(separate.SectionCount(), 3);
+    const IndexSections read = readTaskSections(separate, 100, true, u"HTTP");
+    EXPECT_EQ(read.sections, (QList<TaskSection>{{"HTTP1", 1020, 1029, 1000}, {"HTTP0", 0, 9, 0}}));
+    EXPECT_EQ(read.received.Items(), (Items{{10, 20}, {30, 100}}));
+}
+
+TEST(IndexSections, DamagedCountsAndSizes) {
+    // A count of a trillion reads no more than the bound.
+    TIndFile index = indexWith(1'000'000'000'000, {{"HTTP0", 0, 9, 0}});
+    index.WriteNumber(u"HTTP1023", u"Start", 50);
+    index.WriteNumber(u"HTTP1023", u"End", 59);
+    index.WriteNumber(u"HTTP1024", u"Start", 70);
+    index.WriteNumber(u"HTTP1024", u"End", 79);
+    const IndexSections read = readTaskSections(index, 100, false, u"HTTP");
+    EXPECT_EQ(read.sections.size(), 2);
+    EXPECT_EQ(read.received.Items(), (Items{{10, 50}, {60, 100}}));
+    EXPECT_TRUE(readTaskSections(indexWith(-5, {{"HTTP0", 0, 9, 0}}), 100, false, u"HTTP")
+                    .sections.isEmpty());
+
+    // Overlapping sections (two connections share a byte after a split) are received once.
+    const IndexSections overlapping = readTaskSections(
+        indexWith(2, {{"HTTP0", 0, 50, 0}, {"HTTP1", 50, 99, 0}}), 100, false, u"HTTP");
+    EXPECT_EQ(overlapping.remaining, 101);
+    EXPECT_TRUE(overlapping.received.isEmpty());
+
+    for (const qint64 size : {qint64(0), qint64(-1), (qint64(1) << 52) + 1}) {
+        const IndexSections bad = readTaskSections(index, size, false, u"HTTP");
+        EXPECT_FALSE(bad.ok) << size;
+        EXPECT_FALSE(bad.error.isEmpty());
+        EXPECT_TRUE(bad.sections.isEmpty() && bad.received.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
