@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <climits>
 
 #include "common/ole_date.h"
@@ -37,6 +38,34 @@ int unusedID(QSet<int>& used, int& highest) {
     }
     used.insert(id);
     return id;
+}
+
+// The identifier names the job's secret and its index file, so two jobs cannot share one: a
+// later job with a number already read gets a new one. Returns the highest number (0 if none).
+int renumberDuplicates(DownloadListFile::LoadResult& result) {
+    QSet<int> used;
+    int highest = 0;
+    for (const auto& job : result.jobs) {
+        used.insert(job->UniID);
+        highest = std::max(highest, job->UniID);
+    }
+    QSet<int> seen;
+    for (const auto& job : result.jobs) {
+        if (!seen.contains(job->UniID)) {
+            seen.insert(job->UniID);
+            continue;
+        }
+        const bool defaultIndex = job->IndexFile == job->DefaultIndexFile();
+        const int taken = job->UniID;
+        job->UniID = unusedID(used, highest);
+        seen.insert(job->UniID);
+        if (defaultIndex) job->IndexFile = job->DefaultIndexFile();
+        result.needsSave = true;
+        result.warnings << QStringLiteral("UniID %1 appears twice; the second job is now %2")
+                               .arg(taken)
+                               .arg(job->UniID);
+    }
+    return highest;
 }
 
 // The file cannot be read, so the next save would replace it unseen: move it out of the way.
@@ -79,7 +108,7 @@ DownloadListFile::LoadResult DownloadListFile::load(const QString& path) {
         error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
     else if (!file.open(QIODevice::ReadOnly))
         error = file.errorString();
-    else if (text = file.read(kMaxFileBytes + 1); file.error() != QFileDevice::NoError)
+    else if (text = file.readAll(); file.error() != QFileDevice::NoError)
         error = file.errorString();
     else if (text.size() > kMaxFileBytes)
         error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
@@ -124,30 +153,9 @@ DownloadListFile::LoadResult DownloadListFile::read(const QByteArray& text) {
     }
 
     std::vector<int> idsInFile;
-    QSet<int> used;
-    int highest = 0;
-    for (const auto& job : result.jobs) {
+    for (const auto& job : result.jobs)
         idsInFile.push_back(job->UniID);
-        used.insert(job->UniID);
-        highest = std::max(highest, job->UniID);
-    }
-    // The identifier names the job's secret and its index file, so two jobs cannot share one.
-    QSet<int> seen;
-    for (const auto& job : result.jobs) {
-        if (!seen.contains(job->UniID)) {
-            seen.insert(job->UniID);
-            continue;
-        }
-        const bool defaultIndex = job->IndexFile == job->DefaultIndexFile();
-        const int taken = job->UniID;
-        job->UniID = unusedID(used, highest);
-        seen.insert(job->UniID);
-        if (defaultIndex) job->IndexFile = job->DefaultIndexFile();
-        result.needsSave = true;
-        result.warnings << QStringLiteral("UniID %1 appears twice; the second job is now %2")
-                               .arg(taken)
-                               .arg(job->UniID);
-    }
+    result.highestUniID = renumberDuplicates(result);
     loadSecrets(result, idsInFile);
 
     for (const auto& job : result.jobs) {
@@ -156,7 +164,6 @@ DownloadListFile::LoadResult DownloadListFile::read(const QByteArray& text) {
             job->Completed = false;
         }
     }
-    result.highestUniID = highest;
     return result;
 }
 

@@ -169,7 +169,8 @@ bool TIndFile::LoadEmbedded(QByteArrayView bytes, QString* error) {
             return false;
         }
     }
-    for (const QStringView line : splitLines(decodeText(body)))
+    const QString text = decodeText(body);
+    for (const QStringView line : splitLines(text))
         appendLine(line.toString());
     return true;
 }

@@ -203,7 +203,7 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
     const qint64 end = c.sectionEnd(job_.FileLength);
     const bool rangesKnownRefused = job_.flStarted && !job_.flCanResume;
     w.SetRegetPos(c.NextPos);
-    const qint64 span = job_.flStarted ? kRequestSpan : kFirstRequestSpan;
+    const qint64 span = job_.flStarted || resumedRun_ ? kRequestSpan : kFirstRequestSpan;
     if (rangesKnownRefused || c.triedWithoutRange)
         w.SetRegetTo(0);
     else

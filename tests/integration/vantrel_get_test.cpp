@@ -1,0 +1,309 @@
+// vantrel-get as a user runs it, against a real nginx and against a server that misbehaves
+// on purpose: the file that arrives must be the file that was served, every time.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <csignal>
+#include <QTest>
+
+#include "engine/index_file.h"
+#include "engine/work_file_layout.h"
+#include "support/fault_server.h"
+#include "support/nginx_server.h"
+#include "support/pattern_bytes.h"
+#include "support/temp_home.h"
+
+namespace vantrel {
+namespace {
+
+using test::FaultScript;
+using test::FaultServer;
+using test::HttpReply;
+using test::NginxServer;
+using test::patternBytes;
+
+class VantrelGetTest : public ::testing::Test {
+protected:
+    VantrelGetTest() {
+        // A failed connection tries again after a second, not the default ten.
+        test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
+                        "[General]\nPauseBetweenReconnect=1\n");
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    QString outDir() const { return home.path() + "/out"; }
+    QString outFile(const QString& name) const { return outDir() + "/" + name; }
+
+    // Starts vantrel-get; `prefix` wraps it (e.g. prlimit).
+    void launch(QProcess& process, const QStringList& arguments, const QStringList& prefix = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        process.setProcessEnvironment(environment);
+        const QStringList all = QStringList{"-q", "-d", outDir()} + arguments;
+        if (prefix.isEmpty())
+            process.start(VANTREL_GET_BINARY, all);
+        else
+            process.start(prefix.first(), prefix.mid(1) + QStringList{VANTREL_GET_BINARY} + all);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    // Runs vantrel-get to its end while the test's own servers keep answering.
+    Run run(const QStringList& arguments, const QStringList& prefix = {}) {
+        QProcess process;
+        launch(process, arguments, prefix);
+        const bool ended = QTest::qWaitFor(
+            [&] { return process.state() == QProcess::NotRunning; }, 120000);
+        EXPECT_TRUE(ended);
+        if (!ended) process.kill();
+        process.waitForFinished(5000);
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    void startNginx(NginxServer::Options options = {}) {
+        if (!nginx.start(options)) GTEST_SKIP() << nginx.errorString().toStdString();
+    }
+
+    qint64 servedBytes() const {
+        qint64 total = 0;
+        for (const auto& entry : nginx.accessLog()) total += entry.bodyBytesSent;
+        return total;
+    }
+
+    test::TempHome home;
+    NginxServer nginx;
+};
+
+TEST_F(VantrelGetTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
+    startNginx();
+    for (const qint64 size : {qint64(0), qint64(1), qint64(100003), qint64(5 * 1024 * 1024 + 17)}) {
+        const QString name = QStringLiteral("f%1.bin").arg(size);
+        ASSERT_TRUE(nginx.addPatternFile("/" + name, size, 7));
+        const Run result = run({"-n", "8", nginx.url("/" + name)});
+        EXPECT_EQ(result.exitCode, 0) << size << result.err.toStdString();
+        EXPECT_EQ(result.out.trimmed(), outFile(name).toUtf8());
+        EXPECT_TRUE(test::readFile(outFile(name)) == patternBytes(0, size, 7)) << size;
+        EXPECT_FALSE(QFile::exists(outFile(name) + ".Vantrel")) << size;
+    }
+    EXPECT_EQ(servedBytes(), 100003 + 5 * 1024 * 1024 + 17 + 1);
+}
+
+TEST_F(VantrelGetTest, AServerWithoutRangesIsReadOnceOverOneConnection) {
+    NginxServer::Options options;
+    options.ranges = false;
+    startNginx(options);
+    const qint64 size = 3 * 1024 * 1024 + 5;
+    ASSERT_TRUE(nginx.addPatternFile("/n.bin", size));
+    const Run result = run({"-n", "16", nginx.url("/n.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("n.bin")) == patternBytes(0, size));
+    EXPECT_EQ(nginx.accessLog().size(), 1);
+    EXPECT_EQ(servedBytes(), size);
+}
+
+TEST_F(VantrelGetTest, ANameFromTheServerStaysInTheFolder) {
+    NginxServer::Options options;
+    options.serverDirectives =
+        "location = /cd.bin { add_header Content-Disposition "
+        "'attachment; filename=\"../../escaped.bin\"'; }\n";
+    startNginx(options);
+    ASSERT_TRUE(nginx.addPatternFile("/cd.bin", 1000));
+    const Run result = run({nginx.url("/cd.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out.trimmed(), outFile("escaped.bin").toUtf8());
+    EXPECT_TRUE(test::readFile(outFile("escaped.bin")) == patternBytes(0, 1000));
+    EXPECT_FALSE(QFile::exists(home.path() + "/escaped.bin"));
+}
+
+// The server answers every range, except that one request's body stops in the middle.
+TEST_F(VantrelGetTest, ABodyCutInTheMiddleOfASectionIsFetchedAgainFromWhereItStopped) {
+    const qint64 size = 2 * 1024 * 1024 + 3;
+    FaultServer server;
+    int requests = 0;
+    server.onRequest([&](const QByteArray& request) {
+        const QRegularExpressionMatch range =
+            QRegularExpression("Range: bytes=(\\d+)-(\\d+)").match(QString::fromLatin1(request));
+        const qint64 first = range.hasMatch() ? range.captured(1).toLongLong() : 0;
+        const qint64 last = range.hasMatch() ? std::min(range.captured(2).toLongLong(), size - 1)
+                                             : size - 1;
+        const QByteArray body = patternBytes(first, last - first + 1);
+        HttpReply reply(range.hasMatch() ? 206 : 200);
+        if (range.hasMatch())
+            reply.header("Content-Range", QStringLiteral("bytes %1-%2/%3")
+                                              .arg(first).arg(last).arg(size).toLatin1());
+        if (++requests == 3) {
+            // Half the body, then the connection closes.
+            return FaultScript().send(reply.contentLength(body.size()).body(body.left(body.size() / 2)).bytes()).close();
+        }
+        return FaultScript().send(reply.body(body).bytes()).close();
+    });
+    const Run result = run({"-n", "4", "-o", "cut.bin", server.url("/cut.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("cut.bin")) == patternBytes(0, size));
+}
+
+// A file that changes between two runs is fetched whole again: its new contents, never a
+// mixture of the two versions.
+TEST_F(VantrelGetTest, AFileChangedBetweenTwoRunsIsNotSplicedWithTheOldOne) {
+    NginxServer::Options options;
+    options.limitRate = "2m";
+    startNginx(options);
+    const qint64 size = 16 * 1024 * 1024;
+    ASSERT_TRUE(nginx.addPatternFile("/c.bin", size, 1));
+    QProcess first;
+    launch(first, {"-n", "4", nginx.url("/c.bin")});
+    QTest::qWait(1500);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 143);
+    ASSERT_TRUE(QFile::exists(outFile("c.bin.Vantrel")));
+
+    nginx.stop();
+    options.limitRate.clear();
+    ASSERT_TRUE(nginx.start(options));
+    ASSERT_TRUE(nginx.addPatternFile("/c.bin", size, 2));  // new contents, same size
+    const Run second = run({"-n", "4", nginx.url("/c.bin")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("c.bin")) == patternBytes(0, size, 2));
+}
+
+// A disk that fills up stops the download with a clear error; what was saved stays usable,
+// and the download completes once there is room again.
+TEST_F(VantrelGetTest, AFullDiskStopsWithAnErrorAndTheDownloadCompletesLater) {
+    if (QStandardPaths::findExecutable("prlimit").isEmpty()) GTEST_SKIP() << "no prlimit";
+    NginxServer::Options options;
+    options.limitRate = "4m";
+    startNginx(options);
+    const qint64 size = 24 * 1024 * 1024;
+    ASSERT_TRUE(nginx.addPatternFile("/d.bin", size));
+
+    QProcess first;
+    launch(first, {"-n", "4", nginx.url("/d.bin")});
+    QTest::qWait(1200);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const QByteArray index = test::readFile(outFile("d.bin.Vantrel")).right(16);
+    ASSERT_TRUE(index.startsWith("~VTINDEX"));
+
+    // The file may not grow past 8 MiB: every write beyond, the index's too, fails.
+    const Run full = run({"-n", "4", nginx.url("/d.bin")},
+                         {"prlimit", QStringLiteral("--fsize=%1").arg(8 * 1024 * 1024)});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.contains("File too large")) << full.err.toStdString();
+    EXPECT_EQ(test::readFile(outFile("d.bin.Vantrel")).right(16), index);
+
+    const Run again = run({"-n", "4", nginx.url("/d.bin")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("d.bin")) == patternBytes(0, size));
+}
+
+// Killed at any moment, the next run continues and the file is exactly the source.
+TEST_F(VantrelGetTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
+    NginxServer::Options options;
+    options.limitRate = "2m";
+    startNginx(options);
+    const qint64 size = 24 * 1024 * 1024 + 11;
+    ASSERT_TRUE(nginx.addPatternFile("/k.bin", size, 3));
+    QRandomGenerator random(20261214);
+    for (int kill = 0; kill < 6; ++kill) {
+        QProcess victim;
+        launch(victim, {"-n", "8", "-o", "k.bin", nginx.url("/k.bin")});
+        QTest::qWait(50 + random.bounded(900));
+        victim.kill();
+        victim.waitForFinished(5000);
+        if (QFile::exists(outFile("k.bin"))) break;  // it finished first
+    }
+    const Run last = run({"-n", "8", "-o", "k.bin", nginx.url("/k.bin")});
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("k.bin")) == patternBytes(0, size, 3));
+    // Each run went on from the saved state; starting over every time would be seven sizes.
+    EXPECT_LT(servedBytes(), size * 4);
+}
+
+TEST_F(VantrelGetTest, StoppedBySignalItResumesWithTheSameArguments) {
+    NginxServer::Options options;
+    options.limitRate = "2m";
+    startNginx(options);
+    const qint64 size = 12 * 1024 * 1024;
+    ASSERT_TRUE(nginx.addPatternFile("/s.bin", size, 4));
+    QProcess first;
+    launch(first, {"-n", "4", nginx.url("/s.bin")});
+    QTest::qWait(1000);
+    ::kill(static_cast<pid_t>(first.processId()), SIGINT);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 130);
+    const qint64 servedBefore = servedBytes();
+    EXPECT_GT(servedBefore, 0);
+
+    const Run second = run({"-n", "4", nginx.url("/s.bin")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("s.bin")) == patternBytes(0, size, 4));
+    // Everything saved at the stop was kept: the second run fetched only the rest.
+    EXPECT_LE(servedBytes(), size + 256 * 1024);
+}
+
+// Positions past 4 GiB: a 5 GiB file of which an earlier run left all but the last MiB. The
+// files are sparse, so the test costs neither time nor disk space.
+TEST_F(VantrelGetTest, AFileBeyondFourGibibytesResumesAtItsEnd) {
+    startNginx();
+    constexpr qint64 kSize = 5LL * 1024 * 1024 * 1024;
+    constexpr qint64 kTail = 1024 * 1024;
+    const QByteArray tail = patternBytes(kSize - kTail, kTail, 5);
+    {
+        QFile source(nginx.root() + "/huge.bin");
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(source.resize(kSize));
+        ASSERT_TRUE(source.seek(kSize - kTail));
+        ASSERT_EQ(source.write(tail), kTail);
+    }
+    TIndFile index;
+    index.WriteText(u"FILE", u"URL", nginx.url("/huge.bin"));
+    index.WriteNumber(u"FILE", u"Size", kSize);
+    index.WriteNumber(u"FILE", u"Tasks", 1);
+    index.WriteFlag(u"FILE", u"CanResume", true);
+    index.WriteNumber(u"HTTP0", u"Start", kSize - kTail);
+    index.WriteNumber(u"HTTP0", u"End", kSize - 1);
+    index.WriteNumber(u"HTTP0", u"Offset", 0);
+    {
+        QDir().mkpath(outDir());
+        QFile work(outFile("huge.bin.Vantrel"));
+        ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(work.resize(kSize));
+        ASSERT_TRUE(work.seek(kSize));
+        work.write(WorkFileLayout::encodeIndexArea(index.EmbeddedText(), kSize, 4096));
+    }
+    const Run result = run({"-n", "4", "-o", "huge.bin", nginx.url("/huge.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QFile done(outFile("huge.bin"));
+    EXPECT_EQ(done.size(), kSize);
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(done.seek(kSize - kTail));
+    EXPECT_TRUE(done.read(kTail) == tail);
+    ASSERT_EQ(nginx.accessLog().size(), 1);
+    EXPECT_EQ(nginx.accessLog().at(0).range,
+              QStringLiteral("bytes=%1-%2").arg(kSize - kTail).arg(kSize - 1).toLatin1());
+}
+
+TEST_F(VantrelGetTest, ErrorsEndWithTheirText) {
+    startNginx();
+    const Run missing = run({nginx.url("/missing.bin")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("404")) << missing.err.toStdString();
+    const Run usage = run({"-n", "0", nginx.url("/x")});
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vantrel
