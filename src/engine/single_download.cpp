@@ -5,10 +5,8 @@
 #include "common/message_table.h"
 #include "common/safe_file_name.h"
 #include "common/settings_record.h"
-#include "engine/completion_test.h"
+#include "engine/completion_runner.h"
 #include "engine/download_job.h"
-#include "engine/job_completion.h"
-#include "engine/segment_controller.h"
 #include "protocols/link_file_name.h"
 
 namespace vantrel {
@@ -61,21 +59,10 @@ void SingleDownload::onStopped() {
     TDClass& job = *job_;
     if (job.StatusKind == JobStatus::kUserStopped) {
         result_ = Result::kStopped;
-    } else if (JobIsComplete(job)) {
-        const auto settings = CurrentSettings();
-        const CompletionRequest request = JobCompletion::requestFor(
-            job, *settings, job.controller().compressed(), false);
-        const CompletionOutcome outcome = JobCompletion(renameLater_).DClassComplete(request);
-        if (outcome.state == CompletionOutcome::State::kDone) {
-            job.FName = outcome.finalName;
-            job.Completed = true;
-            result_ = Result::kComplete;
-        } else {
-            result_ = Result::kFailed;
-            error_ = outcome.error ? outcome.error.text()
-                                   : Msg(42) + QStringLiteral(" ") + request.folder + request.name;
-        }
+    } else if (completion_.jobStopped(job) && completion_.renameLater().isEmpty()) {
+        result_ = Result::kComplete;
     } else {
+        // Without a window to wait in, a rename that has to wait is a failure now.
         result_ = Result::kFailed;
         error_ = job.ErrorText.isEmpty() ? Msg(285) : job.ErrorText;
     }

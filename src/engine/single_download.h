@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "engine/rename_later_queue.h"
+#include "engine/completion_runner.h"
 
 namespace vantrel {
 
@@ -49,7 +49,7 @@ private:
     void onStopped();
 
     std::unique_ptr<TDClass> job_;
-    RenameLaterQueue renameLater_;
+    CompletionRunner completion_;
     Result result_ = Result::kRunning;
     QString error_;
     bool overwrite_ = false;

@@ -9,6 +9,12 @@ namespace vantrel {
 DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent), template_(std::make_unique<TDClass>()) {
     resetTemplate(*CurrentSettings());
+    connect(&completion_, &CompletionRunner::jobChanged, this, &DownloadManager::jobChanged);
+}
+
+void DownloadManager::jobStopped(TDClass* job) {
+    completion_.jobStopped(*job);
+    emit jobChanged(job);
 }
 
 DownloadManager::~DownloadManager() {
@@ -51,8 +57,8 @@ TDClass* DownloadManager::createJob() {
     PublishSettings(settings);
     job->IndexFile = job->DefaultIndexFile();
 
-    for (auto signal : {&TDClass::OnStart, &TDClass::OnStop})
-        connect(job, signal, this, &DownloadManager::jobChanged);
+    connect(job, &TDClass::OnStart, this, &DownloadManager::jobChanged);
+    connect(job, &TDClass::OnStop, this, &DownloadManager::jobStopped);
     return job;
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+#include "engine/completion_runner.h"
 #include "engine/job_list.h"
 
 namespace vantrel {
@@ -35,6 +36,9 @@ public:
     // Takes the job out of the list and destroys it.
     void deleteJob(TDClass* job);
 
+    // Turns the work files of finished jobs into their files.
+    CompletionRunner& completion() { return completion_; }
+
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
@@ -42,7 +46,10 @@ signals:
     void jobUnlisted(vantrel::TDClass* job);
 
 private:
+    void jobStopped(TDClass* job);
+
     TPrjItems jobs_;
+    CompletionRunner completion_;
     std::unique_ptr<TDClass> template_;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "engine/rename_later_queue.h"
+
+namespace vantrel {
+
+class FileOpener;
+class TDClass;
+
+// What happens when a job stops: when its file is complete, the work file becomes the
+// finished file; when that fails, the job shows the error instead of "Done". A rename that
+// has to wait is retried once a second by the queue this object owns.
+class CompletionRunner : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CompletionRunner(const FileOpener* opener = nullptr, QObject* parent = nullptr);
+
+    // The job's OnStop: true when the job ended complete (its file is in place or waits for
+    // its rename).
+    bool jobStopped(TDClass& job);
+
+    RenameLaterQueue& renameLater() { return renameLater_; }
+
+signals:
+    // A rename that waited has ended: the job is complete, or shows why it is not.
+    void jobChanged(vantrel::TDClass* job);
+
+private:
+    TDClass* waitingJob(int uniId) const;
+
+    const FileOpener* opener_;
+    RenameLaterQueue renameLater_;
+    QTimer* retryTimer_;
+    QList<QPointer<TDClass>> waiting_;
+};
+
+}  // namespace vantrel
