@@ -1,13 +1,17 @@
 #include "gui/main_window.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
 
 #include "engine/download_job.h"
+#include "common/message_table.h"
 #include "gui/job_list_model.h"
 #include "shell/app_controller.h"
 #include "shell/download_manager.h"
+#include "shell/hand_off_receiver.h"
 #include "shell/identity.h"
 
 namespace vantrel {
@@ -25,6 +29,20 @@ MainWindow::MainWindow(AppController& core, QWidget* parent)
     setCentralWidget(view_);
     statusBar();
     resize(800, 450);
+
+    // Until the full window exists: one way to type an address in.
+    QAction* add = menuBar()->addMenu(Msg(74))->addAction(QStringLiteral("&Add address..."));
+    add->setShortcut(QKeySequence::New);
+    connect(add, &QAction::triggered, this, [this, &core] {
+        auto* dialog = new QInputDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setLabelText(Msg(75));
+        dialog->setTextValue(QStringLiteral("http://"));
+        connect(dialog, &QInputDialog::textValueSelected, this, [&core](const QString& address) {
+            core.handOff().InterpretArgument(address.trimmed(), {}, {});
+        });
+        dialog->open();
+    });
     connect(&core.downloads(), &DownloadManager::jobListed, this, &MainWindow::selectJob);
 }
 

@@ -6,6 +6,7 @@
 #include "common/program_log.h"
 #include "common/secret_store.h"
 #include "common/settings_record.h"
+#include "engine/disk_writer.h"
 #include "engine/download_job.h"
 #include "platform/instance_server.h"
 #include "platform/user_folders.h"
@@ -28,6 +29,7 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
         {.forced = commandLine.forceLog, .toStandardError = commandLine.logToStandardError});
     WriteProgramLog(QStringLiteral("Date is: ") +
                     QDateTime::currentDateTime().toString(Qt::ISODate));
+    DiskWriter::shared().setWritingEnabled(!commandLine.noWrite);
 
     // Secrets stay in the default data folder even when the settings move the data folder:
     // the settings cannot be read without them.

@@ -13,6 +13,7 @@ namespace vantrel {
 //   /DBG (second)              the program log goes to standard error
 //   /INTL (first)              write the source language file, then exit
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
+//   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
 //   --help, --version
 struct CommandLine {
     QStringList arguments;  // without the program name
@@ -25,6 +26,7 @@ struct CommandLine {
     bool logToStandardError = false;
     bool writeLanguageFile = false;
     bool uninstall = false;
+    bool noWrite = false;
 
     // `workingFolder` turns a relative file argument into an absolute path: the running
     // instance that receives it has a working folder of its own.
