@@ -26,6 +26,7 @@ struct DiskWriter::Op {
 
 struct DiskWriter::SyncRequest {
     std::shared_ptr<Channel> channel;
+    int fd = -1;        // a duplicate of the file's descriptor: the file may close meanwhile
     TMapClass written;  // what the sync makes durable
 };
 
@@ -173,8 +174,9 @@ void DiskWriter::runSyncs() {
             syncQueue_.pop_front();
         }
         Channel& channel = *request.channel;
-        const bool ok = !writingEnabled_ || ::fdatasync(channel.fd_) == 0;
+        const bool ok = !writingEnabled_ || ::fdatasync(request.fd) == 0;
         const int error = errno;
+        ::close(request.fd);
         {
             std::lock_guard lock(channel.syncState_);
             if (ok) channel.durable_ = std::move(request.written);
@@ -197,9 +199,15 @@ void DiskWriter::requestSync(const std::shared_ptr<Channel>& channel) {
         channel->syncing_ = true;
     }
     channel->lastSyncRequest_ = std::chrono::steady_clock::now();
+    const int fd = ::fcntl(channel->fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        std::lock_guard lock(channel->syncState_);
+        channel->syncing_ = false;
+        return;
+    }
     {
         std::lock_guard lock(syncMutex_);
-        syncQueue_.push_back({channel, channel->written_});
+        syncQueue_.push_back({channel, fd, channel->written_});
     }
     syncWake_.notify_one();
 }
@@ -287,9 +295,7 @@ void DiskWriter::perform(Op& op) {
             ok = channel.writeIndexArea(&error);
             break;
         case Op::Kind::kClose: {
-            std::unique_lock lock(channel.syncState_);
-            channel.syncDone_.wait(lock, [&] { return !channel.syncing_; });
-            lock.unlock();
+            // A background sync still running holds its own descriptor.
             if (channel.fd_ >= 0) ::close(channel.fd_);
             channel.fd_ = -1;
             notify(op.channel, [](Listener& l) {

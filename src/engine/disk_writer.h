@@ -77,7 +77,7 @@ public:
     void write(const std::shared_ptr<Channel>& channel, qint64 position, QByteArray data);
     // Writes the index behind the data, after everything queued before.
     void saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request);
-    // Closes the file once everything before is done and durable; `closed` follows.
+    // Closes the file once everything before is written; `closed` follows.
     void close(const std::shared_ptr<Channel>& channel);
 
     // With writing off, pieces are counted as written without touching the disk.

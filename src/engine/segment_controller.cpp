@@ -117,7 +117,10 @@ void SegmentController::stopRun(std::function<void()> done) {
         c->worker().disconnect(this);
         c->worker().Stop(QStringLiteral("stopped"));
     }
-    if (keepData && job_.BytesRead > 0) checkpoint(true);
+    // A stopped download resumes from an index that holds only what is on the disk. A
+    // complete one needs no index: completion cuts it off.
+    const bool complete = job_.FileLength >= 0 ? job_.BytesRead >= job_.FileLength : endedCleanly_;
+    if (keepData && job_.BytesRead > 0 && !complete) checkpoint(true);
     // The workers may be inside their own signals: they go when the event loop is free.
     for (auto& c : HTTPs) c->releaseWorker()->deleteLater();
     HTTPs.clear();

@@ -503,10 +503,10 @@ TEST_F(DownloadListFileTest, AFailedSaveLeavesTheOldFileAndTheStore) {
     struct rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ok = file_.save(path(), list_, {kNow, 30}, &error);
+    const bool savedAnyway = file_.save(path(), list_, {kNow, 30}, &error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_FALSE(saved_ok);
+    EXPECT_FALSE(savedAnyway);
     EXPECT_EQ(test::readFile(path()), old);
     EXPECT_EQ(QDir(home_.path()).entryList({"Vantrel.dat.tmp*"}, QDir::Files), QStringList());
     EXPECT_TRUE(secrets_.secrets.isEmpty());
