@@ -19,7 +19,7 @@ struct DiskWriter::Op {
     std::shared_ptr<Channel> channel;
     qint64 position = 0;  // kWrite: file position; kReserve: data end
     bool knownSize = true;
-    QByteArray data;
+    Piece piece;
     TMapClass received;
     IndexRequest index;
 };
@@ -126,9 +126,11 @@ void DiskWriter::reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd
     enqueue(std::move(op));
 }
 
-void DiskWriter::write(const std::shared_ptr<Channel>& channel, qint64 position, QByteArray data) {
-    channel->backlog_ += data.size();
-    enqueue({Op::Kind::kWrite, channel, position, true, std::move(data)});
+void DiskWriter::write(const std::shared_ptr<Channel>& channel, qint64 position, Piece piece) {
+    channel->backlog_ += piece.size();
+    Op op{Op::Kind::kWrite, channel, position};
+    op.piece = std::move(piece);
+    enqueue(std::move(op));
 }
 
 void DiskWriter::saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request) {
@@ -261,7 +263,7 @@ void DiskWriter::perform(Op& op) {
             }
             break;
         case Op::Kind::kWrite: {
-            const qint64 length = op.data.size();
+            const qint64 length = op.piece.size();
             if (!channel.failed_ && writing) {
                 const qint64 end = op.position + length;
                 if (end > channel.dataEnd_ && channel.knownSize_) {
@@ -270,15 +272,17 @@ void DiskWriter::perform(Op& op) {
                     error = EINVAL;
                 } else {
                     ok = (end <= channel.dataEnd_ || channel.prepareFor(end, &error)) &&
-                         writeFully(channel.fd_, op.data.constData(), length, op.position, &error);
+                         writeFully(channel.fd_, op.piece.data(), length, op.position, &error);
                 }
             }
             if (ok && !channel.failed_) channel.written_.Add(length, op.position);
-            op.data = QByteArray();  // release the buffer before the event loop hears of it
-            channel.backlog_ -= length;
-            if (ok && !channel.failed_)
-                notify(op.channel, [length](Listener& l) {
-                    if (l.written) l.written(length);
+            pool_.give(std::move(op.piece));
+            const qint64 backlog = channel.backlog_ -= length;
+            // The event loop hears of written data only when it waits for room.
+            qint64 mark = channel.wakeBelow_.load();
+            if (mark >= 0 && backlog < mark && channel.wakeBelow_.compare_exchange_strong(mark, -1))
+                notify(op.channel, [](Listener& l) {
+                    if (l.drained) l.drained();
                 });
             break;
         }

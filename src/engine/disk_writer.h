@@ -15,6 +15,7 @@
 
 #include "engine/download_map.h"
 #include "engine/index_file.h"
+#include "engine/piece.h"
 
 namespace vantrel {
 
@@ -33,7 +34,8 @@ class DiskWriter : public QObject {
 public:
     // Callbacks of a channel, run in the event-loop thread.
     struct Listener {
-        std::function<void(qint64 bytes)> written;
+        // The backlog fell below the mark asked for with wakeBelow().
+        std::function<void()> drained;
         std::function<void(int error, const QString& text)> failed;
         std::function<void()> closed;
     };
@@ -74,7 +76,9 @@ public:
     // holds already (from an earlier run); it is made durable first.
     void reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize,
                  const TMapClass& received);
-    void write(const std::shared_ptr<Channel>& channel, qint64 position, QByteArray data);
+    void write(const std::shared_ptr<Channel>& channel, qint64 position, Piece piece);
+    // Where connections take their pieces from; written pieces come back to it.
+    PiecePool& pool() { return pool_; }
     // Writes the index behind the data, after everything queued before.
     void saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request);
     // Closes the file once everything before is written; `closed` follows.
@@ -105,6 +109,7 @@ private:
     bool syncStopping_ = false;
 
     std::atomic<bool> writingEnabled_{true};
+    PiecePool pool_;
     std::thread thread_;
     std::thread syncThread_;
 };
@@ -117,6 +122,8 @@ public:
     qint64 backlog() const { return backlog_.load(); }
     bool failed() const { return failed_.load(); }
     const QString& path() const { return path_; }
+    // Asks for `drained` once the backlog is below `bytes` (once; ask again after it).
+    void wakeBelow(qint64 bytes) { wakeBelow_ = bytes; }
     // Stops the callbacks; queued work still runs.
     void detach();
 
@@ -131,6 +138,7 @@ private:
     QString path_;
     Listener listener_;  // event-loop thread only
     std::atomic<qint64> backlog_{0};
+    std::atomic<qint64> wakeBelow_{-1};
     std::atomic<bool> failed_{false};
 
     // Writer thread only.

@@ -30,7 +30,9 @@ namespace {
 
 // A job holds its connections back while this many bytes wait for the disk.
 constexpr qint64 kBacklogLimit = 5120000;
-constexpr qint64 kMinBufferCapacity = 204800;
+// Received data goes to the writer in pieces of this size: few enough hand-overs at any
+// speed, little memory per connection.
+constexpr qint64 kMinBufferCapacity = 512 * 1024;
 constexpr qint64 kProgressIntervalMs = 500;
 // A connection asks for a section this much at a time: a section shortened for a helper then
 // ends where a request ends, and no transfer is cut with data still on its way.
@@ -156,6 +158,15 @@ TVTClient* SegmentController::newConnection(const QString& indexName) {
 
 void SegmentController::connectWorker(TVTClient& c) {
     THTTPClient* worker = &c.worker();
+    // The body is read straight into the connection's piece.
+    worker->BodyBuffer = [this, worker](qint64, qint64* room) -> char* {
+        TVTClient* owner = find(worker);
+        if (!owner || !channel_) return nullptr;
+        if (owner->buffered() > 0 && owner->buffer(writer_->pool()).room() == 0) flush(*owner);
+        Piece& piece = owner->buffer(writer_->pool());
+        *room = piece.room();
+        return piece.freeRoom();
+    };
     connect(worker, &THTTPClient::OnHeader, this, [this, worker] {
         if (TVTClient* owner = find(worker)) onHeader(*owner);
     });
@@ -378,7 +389,7 @@ void SegmentController::refuseRanges(TVTClient& answering) {
     singleConnection_ = true;
     answering.assign(0, -1);
     answering.offset = 0;
-    answering.takeBuffer();
+    writer_->pool().give(answering.takeBuffer());
     // A whole answer carries on from byte 0; a range of another version cannot, and the
     // connection asks again from the start.
     if (answering.worker().StatusCode() != 200) {
@@ -473,16 +484,13 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
         detail(c.name(), QStringLiteral("Recalculate Count for the thread, Count = %1").arg(n));
     }
     if (n > 0) {
-        if (c.buffered() + n > c.capacity()) flush(c);
-        c.append(data, n);
         map_.Add(n, c.NextPos - c.offset);
-        c.NextPos += n;
+        keep(c, data, n);
         c.bytesReceived += n;
         if (job_.StatusKind != JobStatus::kErrorStopped) {
             job_.BytesRead += n;
             job_.RunBytes += n;
         }
-        if (c.buffered() >= c.capacity()) flush(c);
         progressLine(c, 1);
     }
     if (cut || (end >= 0 && c.NextPos > end)) {
@@ -491,6 +499,32 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
         return;
     }
     holdIfBacklogged(c);
+}
+
+void SegmentController::keep(TVTClient& c, const char* data, qint64 length) {
+    if (!channel_) {
+        c.NextPos += length;
+        return;
+    }
+    Piece* piece = &c.buffer(writer_->pool());
+    if (data == piece->freeRoom()) {
+        // Read in place (BodyBuffer): only counted.
+        piece->commit(length);
+        c.NextPos += length;
+    } else {
+        while (length > 0) {
+            if (piece->room() == 0) {
+                flush(c);
+                piece = &c.buffer(writer_->pool());
+            }
+            const qint64 part = std::min(length, piece->room());
+            piece->append(data, part);
+            c.NextPos += part;
+            data += part;
+            length -= part;
+        }
+    }
+    if (piece->room() == 0) flush(c);
 }
 
 void SegmentController::flush(TVTClient& c) {
@@ -503,6 +537,7 @@ void SegmentController::holdIfBacklogged(TVTClient& c) {
     if (!channel_ || channel_->backlog() <= kBacklogLimit || c.worker().Suspend()) return;
     c.worker().SetSuspend(true);
     held_.push_back(&c);
+    channel_->wakeBelow(kBacklogLimit);
 }
 
 void SegmentController::releaseHeld() {
@@ -825,7 +860,7 @@ void SegmentController::RestartConnection(const QString& name) {
 void SegmentController::openWorkFile() {
     workFilePath_ = job_.WorkFilePath();
     DiskWriter::Listener listener;
-    listener.written = [this](qint64) { releaseHeld(); };
+    listener.drained = [this] { releaseHeld(); };
     listener.failed = [this](int error, const QString& text) { onWriteFailed(error, text); };
     listener.closed = [this] {
         channel_.reset();

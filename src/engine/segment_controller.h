@@ -99,6 +99,9 @@ private:
     bool moveToNextAlternate(TVTClient& c);
 
     // --- Data path ---
+    // Puts received bytes into the connection's piece (they may be there already) and moves
+    // its NextPos past them.
+    void keep(TVTClient& c, const char* data, qint64 length);
     void flush(TVTClient& c);
     void holdIfBacklogged(TVTClient& c);
     void releaseHeld();

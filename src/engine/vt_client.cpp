@@ -28,11 +28,5 @@ qint64 TVTClient::requestEnd(qint64 fileLength) const {
     return asked > 0 ? asked : sectionEnd(fileLength);
 }
 
-QByteArray TVTClient::takeBuffer() {
-    QByteArray piece = std::move(buffer_);
-    buffer_ = QByteArray();
-    buffer_.reserve(capacity_);
-    return piece;
-}
 
 }  // namespace vantrel

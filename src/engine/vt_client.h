@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "engine/piece.h"
 #include "protocols/http_client.h"
 
 namespace vantrel {
@@ -54,18 +55,22 @@ public:
     qint64 bufferPosition() const { return NextPos - offset - buffer_.size(); }
     // The remote position up to which everything was handed to the writer.
     qint64 handedOver() const { return NextPos - buffer_.size(); }
-    qsizetype buffered() const { return buffer_.size(); }
-    // Takes the buffer's bytes (the connection starts a fresh one).
-    QByteArray takeBuffer();
-    void append(const char* data, qint64 length) { buffer_.append(data, length); }
-    qsizetype capacity() const { return capacity_; }
-    void setCapacity(qsizetype capacity) { capacity_ = capacity; }
+    qint64 buffered() const { return buffer_.size(); }
+    // Takes the buffered bytes; the next ones go to a fresh piece.
+    Piece takeBuffer() { return std::move(buffer_); }
+    // Room for at least one byte in the buffer: a fresh piece from `pool` when it has none.
+    Piece& buffer(PiecePool& pool) {
+        if (buffer_.room() == 0 && buffer_.isEmpty()) buffer_ = pool.take(capacity_);
+        return buffer_;
+    }
+    qint64 capacity() const { return capacity_; }
+    void setCapacity(qint64 capacity) { capacity_ = capacity; }
 
 private:
     std::unique_ptr<THTTPClient> worker_;
     QString name_;
-    QByteArray buffer_;
-    qsizetype capacity_ = 204800;
+    Piece buffer_;
+    qint64 capacity_ = 512 * 1024;
 };
 
 }  // namespace vantrel

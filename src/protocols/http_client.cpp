@@ -21,6 +21,7 @@ constexpr qint64 kInstantRefusalMs = 1040;
 constexpr int kRefusalReportDelayMs = 1000;
 // Progress lines are for people: a few per second are enough at any speed.
 constexpr qint64 kProgressIntervalMs = 250;
+constexpr int kReadsPerEvent = 4;
 
 }  // namespace
 
@@ -330,27 +331,41 @@ void THTTPClient::Stop(const QString& reason) {
 
 void THTTPClient::onReadable() {
     if (!channel_) return;
-    if (suspend_ && headerDone_) {
-        // Held: the data stays in the kernel and the server waits; no time-out runs.
-        readingHeld_ = true;
-        channel_->setReading(false);
-        timer_.stop();
-        return;
+    // A few reads per event while data keeps coming: fewer trips through the event loop.
+    const Guard guard(this);
+    for (int reads = 0; reads < kReadsPerEvent && guard.alive() && channel_; ++reads) {
+        if (suspend_ && headerDone_) {
+            // Held: the data stays in the kernel and the server waits; no time-out runs.
+            readingHeld_ = true;
+            channel_->setReading(false);
+            timer_.stop();
+            return;
+        }
+        const qint64 block = ConnectionDefaults::shared().receiveBlockSize;
+        char* target = nullptr;
+        qint64 room = 0;
+        // A plain body goes straight where the owner keeps it.
+        if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0)
+            target = BodyBuffer(std::min(block, remaining_), &room);
+        if (!target) {
+            if (buffer_.size() < static_cast<size_t>(block)) buffer_.resize(static_cast<size_t>(block));
+            target = buffer_.data();
+            room = block;
+        }
+        const qint64 n = channel_->read(target, room);
+        if (n == TcpChannel::kNothingYet) return;
+        if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
+            // A reset is not an end: the owner must not take a body cut by it for a whole one.
+            if (n == TcpChannel::kFailed) lastError_ = kSocketError;
+            handleClose();
+            return;
+        }
+        armTimer(TimeOut);
+        ConnectionDefaults::shared().trafficBytes += n;
+        if (n > 10) attempts_ = kFreshAttempts;
+        handleBytes(target, n);
+        if (n < room) return;  // the socket is drained
     }
-    if (buffer_.size() < static_cast<size_t>(ConnectionDefaults::shared().receiveBlockSize))
-        buffer_.resize(static_cast<size_t>(ConnectionDefaults::shared().receiveBlockSize));
-    const qint64 n = channel_->read(buffer_.data(), static_cast<qint64>(buffer_.size()));
-    if (n == TcpChannel::kNothingYet) return;
-    if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
-        // A reset is not an end: the owner must not take a body cut by it for a whole one.
-        if (n == TcpChannel::kFailed) lastError_ = kSocketError;
-        handleClose();
-        return;
-    }
-    armTimer(TimeOut);
-    ConnectionDefaults::shared().trafficBytes += n;
-    if (n > 10) attempts_ = kFreshAttempts;
-    handleBytes(buffer_.data(), n);
 }
 
 void THTTPClient::handleBytes(const char* data, qint64 length) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -114,6 +115,9 @@ public:
     QString ProxyPassword;
     bool AutoResume = true;
     QString HttpVersion;  // empty: the shared default
+    // Where body bytes are read to, when the owner wants them in place: the room for about
+    // `wanted` bytes, its size in `room`. OnData then reports data in that room.
+    std::function<char*(qint64 wanted, qint64* room)> BodyBuffer;
     QString ConnName;
     int Tag = 0;
 
