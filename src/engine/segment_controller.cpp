@@ -42,6 +42,9 @@ constexpr qint64 kFirstRequestSpan = 1024 * 1024;
 // The index is saved this often while data arrives (the data it claims was written first).
 constexpr int kTickMs = 250;
 constexpr int kTicksPerSecond = 1000 / kTickMs;
+// ... and after this much data, whichever comes first: at full speed a quarter of a second is
+// a lot of data to fetch again after a crash.
+constexpr qint64 kCheckpointBytes = 32 * 1024 * 1024;
 const QString kFile = QStringLiteral("FILE");
 
 bool isRedirect(int status) {
@@ -492,6 +495,7 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
             job_.RunBytes += n;
         }
         progressLine(c, 1);
+        if (job_.BytesRead - bytesAtLastCheckpoint_ >= kCheckpointBytes) checkpoint();
     }
     if (cut || (end >= 0 && c.NextPos > end)) {
         detail(c.name(), QStringLiteral("Recalculated, aborting..."));
