@@ -37,6 +37,8 @@ constexpr qint64 kProgressIntervalMs = 500;
 // A connection asks for a section this much at a time: a section shortened for a helper then
 // ends where a request ends, and no transfer is cut with data still on its way.
 constexpr qint64 kRequestSpan = 8 * 1024 * 1024;
+// A running request is cut for a helper only when this much of it is left beyond the cut.
+constexpr qint64 kMinRequestCut = 2 * 1024 * 1024;
 // The first request learns the size: small, so a small file is not fetched whole by it.
 constexpr qint64 kFirstRequestSpan = 1024 * 1024;
 // The index is saved this often while data arrives (the data it claims was written first).
@@ -757,16 +759,18 @@ bool SegmentController::help(TVTClient& c) {
         detail(c.name(), QStringLiteral("Nothing found."));
         return false;
     }
-    // Each half goes to one connection only, and the donor's running request is left
-    // whole: the helper starts after it.
+    // Each half goes to one connection only. The donor's running request is cut short only
+    // when what that saves is worth more than the bytes already on their way to it.
     const qint64 donorEnd = donor->sectionEnd(size);
-    const qint64 split =
-        std::max(donor->NextPos + (largest + 1) / 2, donor->requestEnd(size) + 1);
+    const qint64 requestEnd = donor->requestEnd(size);
+    qint64 split = donor->NextPos + (largest + 1) / 2;
+    if (split <= requestEnd && requestEnd - split + 1 < kMinRequestCut) split = requestEnd + 1;
     if (donorEnd - split + 1 <= settings->MinHelpSize) {
         detail(c.name(), QStringLiteral("Nothing found."));
         return false;
     }
     donor->End = split - 1;
+    if (donor->working && requestEnd >= split) donor->worker().SetRegetTo(split - 1);
     c.assign(split, donorEnd);
     c.offset = donor->offset;
     log(c.name(), 0, 0, QStringLiteral("Helping ") + donor->name());
