@@ -17,6 +17,7 @@
 #include "engine/content_disposition.h"
 #include "engine/download_job.h"
 #include "engine/index_sections.h"
+#include "engine/job_index.h"
 #include "engine/line_break_codec.h"
 #include "engine/unique_free_name.h"
 #include "engine/work_file_layout.h"
@@ -934,54 +935,19 @@ DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
 }
 
 bool SegmentController::resumeFromIndex() {
-    const QString path = job_.WorkFilePath();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    ::fstat(fd, &st);
-    const WorkFileLayout::EmbeddedIndex embedded =
-        WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), st.st_size);
-    ::close(fd);
-    if (!embedded.area.found()) {
-        if (embedded.area.status == WorkFileLayout::AreaStatus::kInvalid)
-            WriteProgramLog(path + QStringLiteral(": ") + embedded.area.error);
-        return false;
-    }
-    // The same machine since the index was written: what was written to the file is in it,
-    // even if it never reached the disk. Otherwise only what reached the disk counts.
-    TIndFile index = embedded.index;
-    if (!DiskWriter::bootId().isEmpty() &&
-        index.ReadText(kFile, u"BootID") == DiskWriter::bootId()) {
-        for (int n = 0; n < kMaxTaskSections; ++n) {
-            const QString name = job_.NamePrefix() + QString::number(n);
-            const qint64 written = index.ReadNumber(name, u"Written", -1);
-            if (written > index.ReadNumber(name, u"Start", -1))
-                index.WriteNumber(name, u"Start", written);
-        }
-    }
-    const auto settings = CurrentSettings();
-    if (index.ReadFlag(kFile, u"DoNotResume", false)) return false;
-    if (settings->OverwriteMode == 2 && index.ReadNumber(kFile, u"UniID", job_.UniID) != job_.UniID)
-        return false;
+    const JobIndex found = JobIndex::read(job_);
+    if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
+    if (!found.canResume() || found.sections.sections.isEmpty()) return false;
+    if (CurrentSettings()->OverwriteMode == 2 && found.uniId(job_.UniID) != job_.UniID) return false;
 
-    const qint64 size = index.ReadNumber(kFile, u"Size", -1);
-    if (size <= 0 || !index.ReadFlag(kFile, u"CanResume", false)) return false;
-    const IndexSections sections = readTaskSections(index, size, false, job_.NamePrefix());
-    if (!sections.ok || sections.sections.isEmpty()) return false;
-
-    job_.FileLength = size;
-    job_.flCanResume = true;
-    job_.ResumeSupport = static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", 1));
-    job_.BlockSize = index.ReadNumber(kFile, u"BlockSize", job_.BlockSize);
-    job_.ClosedReget = index.ReadFlag(kFile, u"ClosedReget", job_.ClosedReget);
-    job_.ElapsedTime = index.ReadDate(kFile, u"ElapsedTime", job_.ElapsedTime);
-    if (job_.Referer.isEmpty()) job_.Referer = index.ReadText(kFile, u"Referer");
-    validator_ = index.ReadText(kFile, u"Validator");
+    found.applyTo(job_);
+    validator_ = found.index.ReadText(kFile, u"Validator");
     job_.RunBytes = 0;
-    map_ = sections.received;
-    job_.BytesRead = std::clamp<qint64>(map_.Total(), 0, size);
+    map_ = found.sections.received;
+    job_.BytesRead = std::clamp<qint64>(map_.Total(), 0, job_.FileLength);
     resumedRun_ = true;
     singleConnection_ = false;
+    const IndexSections& sections = found.sections;
 
     openWorkFile();
     reserve();

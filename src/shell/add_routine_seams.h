@@ -10,7 +10,7 @@ namespace vantrel {
 class TDClass;
 
 // What adding a link needs from subsystems that are not built yet: the file-type filter, the
-// history, the categories, the site manager, the queue, the list file, the dial-up
+// history, the categories, the site manager, the queue, the dial-up
 // connection and the link extractor. Each default does nothing: it filters nothing out,
 // finds nothing in the history, leaves the template's folder, queues nothing. The subsystem
 // that arrives overrides its part.
@@ -32,8 +32,6 @@ public:
 
     // Queue: append the job to the download queue.
     virtual void enqueue(TDClass& /*job*/) {}
-    // Download list: save it one second after the last change.
-    virtual void scheduleListSave() {}
 
     // Dial-up: whether the network connection is up for the file-information probe.
     virtual bool connectionIsUp() { return true; }

@@ -3,6 +3,10 @@
 #include "common/program_log.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
+#include "engine/download_list_file.h"
+#include "engine/job_index.h"
+#include "engine/segment_controller.h"
+#include "protocols/protocol.h"
 
 namespace vantrel {
 
@@ -10,6 +14,12 @@ DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent), template_(std::make_unique<TDClass>()) {
     resetTemplate(*CurrentSettings());
     connect(&completion_, &CompletionRunner::jobChanged, this, &DownloadManager::jobChanged);
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(1000);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveList(); });
+    for (auto signal : {&DownloadManager::jobListed, &DownloadManager::jobChanged,
+                        &DownloadManager::jobUnlisted})
+        connect(this, signal, this, &DownloadManager::scheduleSave);
 }
 
 void DownloadManager::jobStopped(TDClass* job) {
@@ -57,9 +67,70 @@ TDClass* DownloadManager::createJob() {
     PublishSettings(settings);
     job->IndexFile = job->DefaultIndexFile();
 
+    watch(job);
+    return job;
+}
+
+void DownloadManager::watch(TDClass* job) {
     connect(job, &TDClass::OnStart, this, &DownloadManager::jobChanged);
     connect(job, &TDClass::OnStop, this, &DownloadManager::jobStopped);
-    return job;
+}
+
+QStringList DownloadManager::attachListFile(const QString& path, SecretStore& secrets) {
+    listPath_ = path;
+    listFile_ = std::make_unique<DownloadListFile>(secrets);
+    DownloadListFile::LoadResult loaded = listFile_->load(path);
+    for (std::unique_ptr<TDClass>& job : loaded.jobs) adoptLoadedJob(std::move(job));
+    // The next new download gets a number no listed one has.
+    TDataRec settings = *CurrentSettings();
+    if (loaded.highestUniID >= settings.MaxID) {
+        settings.MaxID = loaded.highestUniID + 1;
+        PublishSettings(settings);
+    }
+    if (loaded.needsSave) scheduleSave();
+    return loaded.warnings;
+}
+
+void DownloadManager::adoptLoadedJob(std::unique_ptr<TDClass> owned) {
+    TDClass* job = owned.release();
+    job->setParent(this);
+    watch(job);
+    TMapClass& map = job->controller().map();
+    if (job->Completed) {
+        job->BytesRead = job->FileLength;
+        map.Clear();
+        map.Add(job->FileLength, 0);
+    } else if (!isStreamingProtocol(job->Protocol)) {
+        // The progress of an unfinished download is what its index says.
+        const JobIndex found = JobIndex::read(*job);
+        map.Clear();
+        if (found.found && !(CurrentSettings()->OverwriteMode == 2 &&
+                             found.uniId(job->UniID) != job->UniID)) {
+            found.applyTo(*job);
+            map = found.sections.received;
+            job->BytesRead = job->FileLength > 0 ? std::clamp<qint64>(map.Total(), 0, job->FileLength)
+                                                 : 0;
+        } else if (found.found) {
+            job->BytesRead = 0;
+            job->FileLength = 0;
+        }
+    }
+    jobs_.Add(job);
+}
+
+void DownloadManager::scheduleSave() {
+    if (listFile_) saveTimer_.start();
+}
+
+bool DownloadManager::saveList(QString* error) {
+    if (!listFile_) return true;
+    saveTimer_.stop();
+    QString reason;
+    if (listFile_->save(listPath_, jobs_, DownloadListFile::SaveContext::current(), &reason))
+        return true;
+    WriteProgramLog(reason);
+    if (error) *error = reason;
+    return false;
 }
 
 void DownloadManager::listJob(TDClass* job) {

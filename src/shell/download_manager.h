@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 #include "engine/completion_runner.h"
@@ -8,6 +9,8 @@
 
 namespace vantrel {
 
+class DownloadListFile;
+class SecretStore;
 class TDClass;
 struct TDataRec;
 
@@ -39,6 +42,12 @@ public:
     // Turns the work files of finished jobs into their files.
     CompletionRunner& completion() { return completion_; }
 
+    // Loads the saved list at `path` (the passwords come from `secrets`) and keeps it saved:
+    // one second after a change, and by saveList(). Returns what the loader had to say.
+    QStringList attachListFile(const QString& path, SecretStore& secrets);
+    // Writes the list now; false (with the reason) when it could not be written.
+    bool saveList(QString* error = nullptr);
+
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
@@ -47,10 +56,16 @@ signals:
 
 private:
     void jobStopped(TDClass* job);
+    void watch(TDClass* job);
+    void adoptLoadedJob(std::unique_ptr<TDClass> job);
+    void scheduleSave();
 
     TPrjItems jobs_;
     CompletionRunner completion_;
     std::unique_ptr<TDClass> template_;
+    std::unique_ptr<DownloadListFile> listFile_;
+    QString listPath_;
+    QTimer saveTimer_;
 };
 
 }  // namespace vantrel

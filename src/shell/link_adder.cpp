@@ -288,7 +288,6 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
         job->DownloadPriority() != Priority::kDoNotLoad)
         seams_.enqueue(*job);
     if (settings->StartAdded && !job->Schedule()) job->Start();
-    seams_.scheduleListSave();
     seams_.recordInHistory(*job);
     endAdd(job);
 }
@@ -432,7 +431,6 @@ void LinkAdder::AddFromCommand(const QString& text) {
     else if (mode.compare(QStringLiteral("ADDTOQUEUE"), Qt::CaseInsensitive) == 0 &&
              settings->UseDownloadQueue)
         seams_.enqueue(*job);
-    seams_.scheduleListSave();
     seams_.recordInHistory(*job);
     postAddNext();
 }

@@ -81,6 +81,15 @@ TEST_F(VantrelAppTest, ASecondStartHandsItsAddressToTheRunningInstance) {
     const QByteArray settings = test::readFile(home.configHome() + "/Corvano/Vantrel.conf");
     EXPECT_TRUE(settings.contains("VTCaption=Vantrel ")) << settings.toStdString();
     EXPECT_TRUE(settings.contains("MaxID=2")) << settings.toStdString();
+
+    // The download list survives the restart of the program.
+    const QString list = home.dataHome() + "/Corvano/Vantrel/Vantrel.dat";
+    EXPECT_TRUE(test::readFile(list).contains("URL=http://127.0.0.1:9/dir/file.zip"));
+    startFirstInstance();
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(test::readFile(list).contains("URL=http://127.0.0.1:9/dir/file.zip"));
+    EXPECT_TRUE(test::readFile(home.configHome() + "/Corvano/Vantrel.conf").contains("MaxID=2"));
 }
 
 TEST_F(VantrelAppTest, ASecondStartWithoutArgumentsOnlyRaisesTheWindow) {

@@ -1,0 +1,95 @@
+#include "engine/job_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "common/letter_pair_codec.h"
+#include "engine/disk_writer.h"
+#include "engine/download_job.h"
+#include "engine/work_file_layout.h"
+
+namespace vantrel {
+
+namespace {
+
+const QString kFile = QStringLiteral("FILE");
+
+// Older indexes hid the login as letter pairs; letters below "A" are skipped.
+std::pair<QString, QString> decodeLogin(const QString& pairs) {
+    QString letters;
+    for (const QChar c : pairs)
+        if (c >= QLatin1Char('A')) letters += c;
+    const QString login = QString::fromUtf8(decodeLetterPairs(letters));
+    const qsizetype colon = login.indexOf(QLatin1Char(':'));
+    return colon < 0 ? std::pair(login, QString()) : std::pair(login.left(colon), login.mid(colon + 1));
+}
+
+}  // namespace
+
+JobIndex JobIndex::read(const TDClass& job) {
+    JobIndex result;
+    const QString path = job.WorkFilePath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        WorkFileLayout::EmbeddedIndex embedded =
+            WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), st.st_size);
+        ::close(fd);
+        if (embedded.area.found()) {
+            result.found = true;
+            result.index = std::move(embedded.index);
+        } else if (embedded.area.status != WorkFileLayout::AreaStatus::kNoTrailer) {
+            result.problem = path + QStringLiteral(": ") + embedded.area.error;
+        }
+    }
+    if (!result.found && !job.IndexFile.isEmpty() && QFile::exists(job.IndexFile)) {
+        QString error;
+        result.found = result.index.LoadFile(job.IndexFile, &error);
+        result.external = result.found;
+        if (!result.found) result.problem = error;
+    }
+    if (!result.found) return result;
+
+    // The same machine since the index was written: what was written to the file is in it.
+    const QString boot = DiskWriter::bootId();
+    if (!boot.isEmpty() && result.index.ReadText(kFile, u"BootID") == boot) {
+        for (int n = 0; n < kMaxTaskSections; ++n) {
+            const QString name = job.NamePrefix() + QString::number(n);
+            const qint64 written = result.index.ReadNumber(name, u"Written", -1);
+            if (written > result.index.ReadNumber(name, u"Start", -1))
+                result.index.WriteNumber(name, u"Start", written);
+        }
+    }
+    result.size = result.index.ReadNumber(kFile, u"Size", -1);
+    result.sections = readTaskSections(result.index, result.size, result.external, job.NamePrefix());
+    return result;
+}
+
+bool JobIndex::canResume() const {
+    return found && size > 0 && sections.ok && !index.ReadFlag(kFile, u"DoNotResume", false) &&
+           index.ReadFlag(kFile, u"CanResume", false);
+}
+
+qint64 JobIndex::uniId(qint64 absent) const { return index.ReadNumber(kFile, u"UniID", absent); }
+
+void JobIndex::applyTo(TDClass& job) const {
+    job.FileLength = size;
+    job.flCanResume = index.ReadFlag(kFile, u"CanResume", false);
+    job.ResumeSupport = static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", job.flCanResume));
+    job.BlockSize = index.ReadNumber(kFile, u"BlockSize", job.BlockSize);
+    job.ClosedReget = index.ReadFlag(kFile, u"ClosedReget", job.ClosedReget);
+    job.ElapsedTime = index.ReadDate(kFile, u"ElapsedTime", job.ElapsedTime);
+    if (job.Referer.isEmpty()) job.Referer = index.ReadText(kFile, u"Referer");
+    const QString cookie = index.ReadText(kFile, u"CustomCookie");
+    if (!cookie.isEmpty() && job.CustomCookie.isEmpty())
+        job.CustomCookie = QString::fromUtf8(QByteArray::fromBase64(cookie.toLatin1()));
+    const QString login = index.ReadText(kFile, u"FTPData");
+    if (!login.isEmpty() && job.UserName.isEmpty() && job.Password.isEmpty())
+        std::tie(job.UserName, job.Password) = decodeLogin(login);
+}
+
+}  // namespace vantrel
