@@ -1,0 +1,242 @@
+#include "engine/import_test.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "common/message_table.h"
+#include "common/settings_record.h"
+#include "engine/connection_setup.h"
+#include "engine/download_job.h"
+#include "engine/index_file.h"
+#include "engine/line_break_codec.h"
+#include "engine/segment_controller.h"
+#include "engine/work_file_layout.h"
+#include "protocols/http_client.h"
+#include "protocols/http_response_header.h"
+#include "protocols/redirect_target.h"
+
+namespace vantrel {
+
+namespace {
+
+const QString kFile = QStringLiteral("FILE");
+const QString kTestName = QStringLiteral("TEST0");
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+ImportTest::ImportTest(TDClass& job, QObject* parent)
+    : QObject(parent), job_(job), worker_(std::make_unique<THTTPClient>()) {}
+
+ImportTest::~ImportTest() {
+    if (worker_) worker_->disconnect(this);
+}
+
+void ImportTest::setWorker(std::unique_ptr<THTTPClient> worker) { worker_ = std::move(worker); }
+
+void ImportTest::log(int kind, int code, const QString& text) {
+    emit job_.OnLog(&job_, kTestName, 1, code, kind, text);
+}
+
+void ImportTest::start() {
+    const QString path = job_.FFolder + job_.FName;
+    localSize_ = QFileInfo(path).size();
+    if (localSize_ <= 0) {
+        log(0, 79, QStringLiteral("Can not open file ") + path + QStringLiteral(". Testing stopped."));
+        job_.StatusKind = JobStatus::kErrorStopped;
+        job_.ErrorText = MessageFill(166).s(job_.FName).text();
+        done_ = true;
+        emit finished(Result::kFailed);
+        return;
+    }
+    job_.StatusKind = JobStatus::kTesting;
+    ++job_.HTTPWrk;
+    log(0, 0, Msg(41));
+
+    THTTPClient& w = *worker_;
+    connect(&w, &THTTPClient::OnHeader, this, &ImportTest::onHeader);
+    connect(&w, &THTTPClient::OnDone, this, &ImportTest::onDone);
+    connect(&w, &THTTPClient::OnStatus, this, [this](const QString& text, int, int kind) {
+        if (kind != THTTPClient::kProgress) log(kind, 0, text);
+    });
+    QString error;
+    if (!w.SetURL(job_.CurrentURL(), &error)) {
+        job_.ErrorText = job_.FName + QStringLiteral(": ") + error;
+        finish(Result::kFailed);
+        return;
+    }
+    ConfigureConnection(w, *CurrentSettings());
+    w.Referer = job_.Referer;
+    w.SetUserName(job_.UserName.trimmed());
+    w.SetPassword(job_.Password.trimmed());
+    // The first byte the file lacks is at its size: asking from one further would take a
+    // file one byte short for a complete one.
+    w.SetRegetPos(localSize_);
+    w.SetRegetTo(0);
+    attempts_ = 1;
+    if (!w.Start()) finish(Result::kFailed);
+}
+
+void ImportTest::stop() {
+    if (done_) return;
+    worker_->disconnect(this);
+    worker_->Stop(QStringLiteral("stopped"));
+    finish(Result::kStopped);
+}
+
+void ImportTest::onHeader() {
+    THTTPClient& w = *worker_;
+    const int status = w.StatusCode();
+    if (isRedirect(status)) return;
+    // Only these answers speak of the file; an error page's length is not its size.
+    if (status == 200 || status == 206 || status == 416) {
+        const HttpResponseHeader header(w.Header());
+        const auto range = header.contentRange();
+        const std::optional<qint64> length = header.contentLength();
+        if (range && range->total >= 0)
+            job_.FileLength = range->total;
+        else if (length && status != 416)
+            job_.FileLength = *length + (status == 206 ? localSize_ : 0);
+    }
+    Result result = Result::kFailed;
+    if (status == 206)
+        result = Result::kResumable;
+    else if (status == 200)
+        result = Result::kNoRanges;
+    else if (job_.FileLength == localSize_)
+        result = Result::kComplete;
+    else
+        job_.ErrorText = job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+    // The answer is all the test wanted.
+    w.disconnect(this);
+    w.Stop(QStringLiteral("test done"));
+    finish(result);
+}
+
+void ImportTest::onDone(int reason) {
+    if (done_) return;
+    THTTPClient& w = *worker_;
+    const int status = w.StatusCode();
+    if (isRedirect(status) && ++redirects_ <= kMaxRedirects) {
+        const auto location = HttpResponseHeader(w.Header()).value("Location");
+        const auto target =
+            location ? RedirectTarget(w.GetURL(), QString::fromLatin1(*location)) : std::nullopt;
+        if (target && w.SetURL(*target) && w.Start()) return;
+    }
+    const int allowed = CurrentSettings()->Attempts;
+    const bool again = reason != THTTPClient::kDoneStopped &&
+                       (status == 0 || (status < 300 && !w.Complete()));
+    if (!again || (allowed != 0 && ++attempts_ > allowed)) {
+        log(0, 79, QStringLiteral("No attempts left. Test stopped."));
+        finish(Result::kFailed);
+        return;
+    }
+    log(0, 0, QStringLiteral("Attempt No %1").arg(attempts_));
+    w.StartDelay = CurrentSettings()->PauseBetweenReconnect * 1000;
+    if (!w.Start()) finish(Result::kFailed);
+}
+
+void ImportTest::finish(Result result) {
+    if (std::exchange(done_, true)) return;
+    job_.HTTPWrk = std::max(0, job_.HTTPWrk - 1);
+    job_.Imported = false;
+    if (job_.StatusKind == JobStatus::kTesting) job_.StatusKind = JobStatus::kIdle;
+    switch (result) {
+        case Result::kFailed:
+            log(0, 79, QStringLiteral("Checking for reget error."));
+            log(54, 79, Msg(279));
+            break;
+        case Result::kStopped:
+            log(0, 0, QStringLiteral("Test stopped."));
+            log(54, 0, Msg(280));
+            break;
+        case Result::kComplete: {
+            log(0, 0, QStringLiteral("File was completely downloaded."));
+            log(54, 0, Msg(281));
+            TMapClass& map = job_.controller().map();
+            map.Clear();
+            map.Add(job_.FileLength, 0);
+            job_.BytesRead = job_.FileLength;
+            job_.Completed = true;
+            break;
+        }
+        case Result::kResumable:
+        case Result::kNoRanges:
+            break;
+    }
+    emit finished(result);
+}
+
+bool ImportTest::makeResumable() {
+    const qint64 size = job_.FileLength;
+    const qint64 have = localSize_;
+    if (size <= have) return false;
+    const qint64 remaining = size - have;
+    const auto settings = CurrentSettings();
+    job_.Threads = static_cast<int>(std::clamp<qint64>(
+        std::min<qint64>(job_.Threads, remaining / settings->MinHelpSize), 1, TDClass::kMaxThreads));
+    const qint64 step = (remaining + job_.Threads - 1) / job_.Threads;
+
+    TIndFile index;
+    index.WriteText(kFile, u"URL", job_.URL());
+    index.WriteNumber(kFile, u"AlternateIndex", job_.AlternateIndex);
+    if (!job_.AlternateURLs.isEmpty())
+        index.WriteText(kFile, u"AlternateURLs", encodeLineList(job_.AlternateURLs));
+    index.WriteText(kFile, u"Name", job_.FName);
+    index.WriteNumber(kFile, u"Size", size);
+    index.WriteNumber(kFile, u"BytesRead", have);
+    index.WriteNumber(kFile, u"Tasks", job_.Threads);
+    index.WriteNumber(kFile, u"UniID", job_.UniID);
+    index.WriteFlag(kFile, u"CanResume", true);
+    index.WriteNumber(kFile, u"ResumeSupport", 1);
+    index.WriteNumber(kFile, u"BlockSize", step / 1024 + 1);
+    index.WriteNumber(kFile, u"Protocol", job_.Protocol);
+    if (!job_.CustomCookie.isEmpty())
+        index.WriteText(kFile, u"CustomCookie", QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
+    // One section per connection, side by side: no byte in two of them.
+    int k = 0;
+    for (qint64 start = have; start < size; start += step, ++k) {
+        const QString name = job_.NamePrefix() + QString::number(k);
+        index.WriteNumber(name, u"Start", start);
+        index.WriteNumber(name, u"End", std::min(start + step - 1, size - 1));
+        index.WriteNumber(name, u"Offset", 0);
+    }
+
+    const QString local = job_.FFolder + job_.FName;
+    const QString work = job_.WorkFilePath();
+    QFile::remove(work);
+    if (::rename(QFile::encodeName(local).constData(), QFile::encodeName(work).constData()) != 0) {
+        job_.ErrorText = Msg(42) + QLatin1Char(' ') + work + QStringLiteral(" - error ") +
+                         QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray text = index.EmbeddedText();
+    const QByteArray area = WorkFileLayout::encodeIndexArea(
+        text, size, WorkFileLayout::indexAreaSizeFor(text.size()));
+    const int fd = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::pwrite(fd, area.constData(), static_cast<size_t>(area.size()),
+                                             size) == area.size();
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        job_.ErrorText = Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") +
+                         QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    TMapClass& map = job_.controller().map();
+    map.Clear();
+    map.Add(have, 0);
+    job_.BytesRead = have;
+    job_.flCanResume = true;
+    return true;
+}
+
+}  // namespace vantrel
