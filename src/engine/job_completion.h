@@ -30,8 +30,9 @@ struct CompletionRequest {
     QString folder;         // FFolder, ending with "/"
     QString name;           // FName
     QString workExtension;  // empty for a stream, which writes into its target
-    // Where the data ends: a stream's BytesRead. None lets the work file's own index tell
-    // (cutPosition); a work file without a valid trailer then stays as it is.
+    // Where the data ends: the finished job's size, or what it received when the size was
+    // never known. None lets the work file's own index tell (cutPosition); a work file
+    // without a valid trailer then stays as it is.
     std::optional<qint64> cutAt;
     // FileLength: a finished empty file never got a work file, so none is expected.
     qint64 fileLength = -1;

@@ -672,13 +672,16 @@ bool SegmentController::retry(TVTClient& c, int reason) {
         (reason == THTTPClient::kDoneError && noStatus) ||
         (reason == THTTPClient::kDoneClosed && noStatus) ||
         (reason != THTTPClient::kDoneStopped && reason != THTTPClient::kDoneSizeLimit &&
-         !w.Complete() && status < 300 &&
-         !(reason == THTTPClient::kDoneClosed && status == 200 && !job_.flCanResume));
+         !w.Complete() && status < 300);
     if (!retryable || c.sectionDone(job_.FileLength)) return false;
-    // A whole-file answer cannot be continued from the middle.
-    if (!job_.flCanResume && c.NextPos > 0) return false;
 
     const auto settings = CurrentSettings();
+    if (!job_.flCanResume && c.NextPos > 0) {
+        // A whole-file answer cannot go on from the middle: the file starts over, when the
+        // user allows that.
+        if (settings->DoNotRestartFromBeginning) return false;
+        startOver(c);
+    }
     if (w.ProxyType == 1 && reason == THTTPClient::kDoneTimeOut && settings->ProxyRollback > 0) {
         const qint64 back = std::min<qint64>(settings->ProxyRollback, c.NextPos - c.Base);
         c.NextPos -= back;
@@ -696,6 +699,18 @@ bool SegmentController::retry(TVTClient& c, int reason) {
     w.StartDelay = delay;
     startConnection(c, true);
     return true;
+}
+
+void SegmentController::startOver(TVTClient& c) {
+    log(c.name(), 0, 0, QStringLiteral("Restart from beginning."));
+    c.assign(0, -1);
+    c.offset = 0;
+    job_.BytesRead = 0;
+    job_.AverageSpeed = -1;
+    map_.Clear();
+    // The next answer is a first answer again: it tells the size and whether ranges work.
+    job_.flStarted = false;
+    checkpoint();
 }
 
 bool SegmentController::moveToNextAlternate(TVTClient& c) {

@@ -94,6 +94,8 @@ private:
     void cutIntoSections(TVTClient& first);
     bool help(TVTClient& c);
     bool retry(TVTClient& c, int reason);
+    // Throws away what the connection received and asks for the whole file again.
+    void startOver(TVTClient& c);
     void closeConnection(TVTClient& c, int reason);
     bool followRedirect(TVTClient& c);
     bool moveToNextAlternate(TVTClient& c);

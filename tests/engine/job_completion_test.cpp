@@ -333,7 +333,7 @@ TEST(CompletionRequestFor, TakesTheJobAndTheSettings) {
     CompletionRequest r = JobCompletion::requestFor(job, settings, true, false);
     EXPECT_EQ(r.uniId, 42);
     EXPECT_EQ(r.folder + r.name + r.workExtension, job.WorkFilePath());
-    EXPECT_FALSE(r.cutAt);  // the work file's index tells
+    EXPECT_EQ(r.cutAt, 9);  // the size, whatever an older index in the work file says
     EXPECT_EQ(r.fileLength, 9);
     EXPECT_TRUE(r.gzip);
     EXPECT_EQ(r.overwriteMode, 3);
@@ -344,6 +344,9 @@ TEST(CompletionRequestFor, TakesTheJobAndTheSettings) {
     EXPECT_TRUE(r.openWhenDone);
     EXPECT_EQ(r.openCommand, "viewer %1");
 
+    job.FileLength = -1;  // never known: what arrived
+    EXPECT_EQ(JobCompletion::requestFor(job, settings, false, false).cutAt, 7);
+    job.FileLength = 9;
     job.SetProtocol(kRTSP);
     r = JobCompletion::requestFor(job, settings, false, false);
     EXPECT_EQ(r.cutAt, 7);

@@ -136,6 +136,34 @@ TEST_F(SegmentControllerTest, AWholeAnswerToTheFirstRangeMeansOneConnection) {
     EXPECT_FALSE(job->flCanResume);
 }
 
+// Without ranges a broken transfer cannot go on from where it broke: the file starts over,
+// and only when the settings allow that.
+TEST_F(SegmentControllerTest, ABrokenWholeFileStartsOverOnlyWhenAllowed) {
+    const qint64 size = 3 * 1024 * 1024;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "restart allowed" : "restart not allowed");
+        settings.DoNotRestartFromBeginning = !allowed;
+        PublishSettings(settings);
+        prepare(size, 4);
+        server->ranges = false;
+        bool broken = false;
+        server->breaksBefore = [&](const FakeWorker& w) {
+            const bool now = !broken && w.CurPos() > size / 2;
+            broken = broken || now;
+            return now;
+        };
+        run(100 * 1024);
+        EXPECT_TRUE(broken);
+        EXPECT_EQ(JobIsComplete(*job), allowed);
+        if (allowed) {
+            EXPECT_EQ(server->workers.size(), 1);
+            EXPECT_GT(server->served, size);
+            EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+        }
+        QFile::remove(home.path() + "/file.bin.Vantrel");
+    }
+}
+
 TEST_F(SegmentControllerTest, ABrokenTransferGoesOnFromWhereItStopped) {
     const qint64 size = 2 * 1024 * 1024;
     prepare(size, 4);

@@ -154,6 +154,49 @@ TEST_F(VantrelGetTest, ABodyCutInTheMiddleOfASectionIsFetchedAgainFromWhereItSto
     EXPECT_TRUE(test::readFile(outFile("cut.bin")) == patternBytes(0, size));
 }
 
+// A body of unknown size, sent in chunks, that breaks off before its last chunk is not a
+// complete file. Without ranges it cannot go on from where it broke: it is fetched again
+// from the start only when the settings allow that, and a file that never arrives whole is
+// never delivered.
+TEST_F(VantrelGetTest, AChunkedBodyCutBeforeItsLastChunkIsNotTakenForTheFile) {
+    const QByteArray body = patternBytes(0, 300000);
+    QByteArrayList chunks;
+    for (qsizetype at = 0; at < body.size(); at += 65536) chunks << body.mid(at, 65536);
+    const QByteArray whole = HttpReply(200).chunked(chunks).bytes();
+    const QByteArray cut = whole.left(whole.size() - 1000);  // inside the last data chunk
+    const struct {
+        const char* name;
+        bool restartAllowed;
+        bool alwaysCut;
+        bool delivered;
+    } cases[] = {
+        {"restart not allowed", false, false, false},
+        {"cut once", true, false, true},
+        {"always cut", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
+                        QByteArray("[General]\nPauseBetweenReconnect=0\nAttempts=3\n"
+                                   "DoNotRestartFromBeginning=") +
+                            (c.restartAllowed ? "FALSE" : "TRUE") + "\n");
+        QFile::remove(outFile("chunked.bin"));
+        QFile::remove(outFile("chunked.bin.Vantrel"));
+        FaultServer server;
+        int requests = 0;
+        server.onRequest([&](const QByteArray&) {
+            const bool cutThisOne = c.alwaysCut || ++requests == 1;
+            return FaultScript().send(cutThisOne ? cut : whole).close();
+        });
+        const Run result = run({"-n", "4", "-o", "chunked.bin", server.url("/chunked.bin")});
+        EXPECT_EQ(result.exitCode == 0, c.delivered) << result.err.toStdString();
+        EXPECT_EQ(QFile::exists(outFile("chunked.bin")), c.delivered);
+        if (c.delivered) {
+            EXPECT_TRUE(test::readFile(outFile("chunked.bin")) == body);
+        }
+    }
+}
+
 // A file that changes between two runs is fetched whole again: its new contents, never a
 // mixture of the two versions.
 TEST_F(VantrelGetTest, AFileChangedBetweenTwoRunsIsNotSplicedWithTheOldOne) {
