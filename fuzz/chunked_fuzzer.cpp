@@ -24,8 +24,9 @@ Outcome decode(const QByteArray& body, qsizetype piece) {
     Outcome out;
     for (qsizetype at = 0; at < body.size() && !out.error && !out.done; at += piece) {
         const qsizetype length = std::min(piece, body.size() - at);
-        const auto result = decoder.feed(body.constData() + at, length,
-                                         [&](const char* data, qint64 n) { out.data.append(data, n); });
+        const auto result =
+            decoder.feed(body.constData() + at, length,
+                         [&](const char* data, qint64 n) { out.data.append(data, n); });
         out.framing += result.framingBytes;
         out.error = result.error;
         out.done = decoder.done();
@@ -39,12 +40,14 @@ Outcome decode(const QByteArray& body, qsizetype piece) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const qsizetype piece = 1 + data[0] % 16;
-    const QByteArray body(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray body(reinterpret_cast<const char*>(data + 1),
+                          static_cast<qsizetype>(size - 1));
 
     const Outcome whole = decode(body, body.size() ? body.size() : 1);
     const Outcome split = decode(body, piece);
     if (whole.done != split.done || whole.error != split.error) std::abort();
     if (!whole.error && whole.data != split.data) std::abort();
-    if (!whole.error && !whole.done && whole.framing + whole.data.size() != body.size()) std::abort();
+    if (!whole.error && !whole.done && whole.framing + whole.data.size() != body.size())
+        std::abort();
     return 0;
 }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks the read size, so splits are explored along with contents.
     const qsizetype piece = 1 + data[0] % 64;
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1),
+                           static_cast<qsizetype>(size - 1));
 
     HeaderScanner scanner;
     qsizetype fed = 0;
@@ -30,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (scanner.header().size() > HeaderScanner::kMaxHeaderBytes) std::abort();
     }
 
-    const HttpResponseHeader header(scanner.state() == HeaderScanner::State::kComplete
-                                        ? scanner.header()
-                                        : bytes);
+    const HttpResponseHeader header(
+        scanner.state() == HeaderScanner::State::kComplete ? scanner.header() : bytes);
     const int status = header.statusCode();
     if (status < 0 || status > 999) std::abort();
     if (const auto length = header.contentLength(); length && *length < 0) std::abort();

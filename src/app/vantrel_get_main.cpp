@@ -68,8 +68,7 @@ QString progressText(TDClass& job) {
 // program's.
 bool loadSettings(std::unique_ptr<SecretStore>& secrets) {
     secrets = SecretStore::open(UserFolders::defaultDataFolder() + QStringLiteral("secrets"));
-    SettingsStore store(UserFolders::settingsFile(), UserFolders::machineSettingsFiles(),
-                        *secrets);
+    SettingsStore store(UserFolders::settingsFile(), UserFolders::machineSettingsFiles(), *secrets);
     if (!store.open()) {
         printError(store.error());
         return false;
@@ -92,15 +91,18 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Downloads one file with several connections."));
+    parser.setApplicationDescription(
+        QStringLiteral("Downloads one file with several connections."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("d"), QStringLiteral("Folder to save into (default: here)."),
                       QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("o"), QStringLiteral("File name to save as."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
+    parser.addOption(
+        {QStringLiteral("o"), QStringLiteral("File name to save as."), QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to download."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {

@@ -58,7 +58,8 @@ int handOver(const CommandLine& commandLine, const QString& folder) {
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
     if (commandLine.help) {
         std::fputs(qPrintable(CommandLine::helpText(QStringLiteral("vantrel"))), stdout);

@@ -10,7 +10,8 @@ extern const char* const kDefaultMessages[MessageTable::kBuiltInCount];
 MessageTable MessageTable::builtIn() {
     MessageTable table;
     table.messages_.reserve(kBuiltInCount);
-    for (const char* text : kDefaultMessages) table.messages_ << QString::fromUtf8(text);
+    for (const char* text : kDefaultMessages)
+        table.messages_ << QString::fromUtf8(text);
     return table;
 }
 
@@ -37,13 +38,17 @@ enum Placeholder { kS, kS1, kS2, kS3, kD, kT };
 
 }  // namespace
 
-std::shared_ptr<const MessageTable> CurrentMessages() { return current().load(); }
+std::shared_ptr<const MessageTable> CurrentMessages() {
+    return current().load();
+}
 
 void PublishMessages(MessageTable table) {
     current().store(std::make_shared<const MessageTable>(std::move(table)));
 }
 
-QString Msg(int number) { return CurrentMessages()->text(number); }
+QString Msg(int number) {
+    return CurrentMessages()->text(number);
+}
 
 QString withLineBreaks(const QString& message) {
     QString text = message;
@@ -52,12 +57,24 @@ QString withLineBreaks(const QString& message) {
 
 MessageFill::MessageFill(int number) : number_(number) {}
 
-MessageFill& MessageFill::s(const QString& value) { return values_[kS] = value, *this; }
-MessageFill& MessageFill::s1(const QString& value) { return values_[kS1] = value, *this; }
-MessageFill& MessageFill::s2(const QString& value) { return values_[kS2] = value, *this; }
-MessageFill& MessageFill::s3(const QString& value) { return values_[kS3] = value, *this; }
-MessageFill& MessageFill::d(const QString& value) { return values_[kD] = value, *this; }
-MessageFill& MessageFill::t(const QString& value) { return values_[kT] = value, *this; }
+MessageFill& MessageFill::s(const QString& value) {
+    return values_[kS] = value, *this;
+}
+MessageFill& MessageFill::s1(const QString& value) {
+    return values_[kS1] = value, *this;
+}
+MessageFill& MessageFill::s2(const QString& value) {
+    return values_[kS2] = value, *this;
+}
+MessageFill& MessageFill::s3(const QString& value) {
+    return values_[kS3] = value, *this;
+}
+MessageFill& MessageFill::d(const QString& value) {
+    return values_[kD] = value, *this;
+}
+MessageFill& MessageFill::t(const QString& value) {
+    return values_[kT] = value, *this;
+}
 
 QString MessageFill::text() const {
     const QString message = withLineBreaks(Msg(number_));

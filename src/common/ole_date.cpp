@@ -40,11 +40,12 @@ QDateTime dateTimeFromOle(double days) {
     const double whole = std::floor(days);
     const auto ms = static_cast<int>(std::llround((days - whole) * kMsPerDay));
     const QDate date = epoch().date().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)),
-                     Qt::LocalTime);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)), Qt::LocalTime);
 }
 
-double oleNow() { return oleFromDateTime(QDateTime::currentDateTime()); }
+double oleNow() {
+    return oleFromDateTime(QDateTime::currentDateTime());
+}
 
 QString encodeOleHex(double days) {
     const auto bits = std::bit_cast<std::uint64_t>(days);

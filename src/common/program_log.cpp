@@ -51,10 +51,9 @@ void WriteProgramLog(const QString& text) {
     QMutexLocker lock(&s.mutex);
     if (!s.options.forced && !CurrentSettings()->WriteLogToDisk) return;
 
-    const QByteArray line =
-        (QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
-         QStringLiteral(": ") + text + QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray line = (QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
+                             QStringLiteral(": ") + text + QLatin1Char('\n'))
+                                .toUtf8();
     if (s.options.toStandardError) {
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         return;

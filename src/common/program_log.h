@@ -13,9 +13,9 @@ void WriteProgramLog(const QString& text);
 namespace ProgramLog {
 
 struct Options {
-    bool forced = false;       // "/L": write even when WriteLogToDisk is off, keep the old log
+    bool forced = false;           // "/L": write even when WriteLogToDisk is off, keep the old log
     bool toStandardError = false;  // "/DBG"
-    QString folder;            // where vt.log goes; empty: the private runtime folder
+    QString folder;                // where vt.log goes; empty: the private runtime folder
 };
 
 // Set once at start-up, before the first line; later calls also reset the log path.

@@ -16,9 +16,8 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     };
     const int scheme = worker.URLRec().Protocol();
     const Proxy proxy =
-        scheme == kFTP
-            ? Proxy{settings.FTPUseProxy, settings.FTPProxAddr, settings.FTPProxPort,
-                    settings.FTPProxUser, settings.FTPProxPswd, settings.FTPTimeOut}
+        scheme == kFTP ? Proxy{settings.FTPUseProxy, settings.FTPProxAddr, settings.FTPProxPort,
+                               settings.FTPProxUser, settings.FTPProxPswd, settings.FTPTimeOut}
         : scheme == kRTSP
             ? Proxy{settings.RTSPUseProxy, settings.RTSPProxAddr, settings.RTSPProxPort,
                     settings.RTSPProxUser, settings.RTSPProxPswd, settings.HTTPTimeOut}

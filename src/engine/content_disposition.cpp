@@ -16,7 +16,8 @@ bool isNameCharacter(QChar c) {
 // letter, digit, "-", "/", "\" or "_": what is left of quotes and blanks.
 QString trimmedName(const QString& raw) {
     qsizetype begin = 0;
-    while (begin < raw.size() && !isNameCharacter(raw.at(begin))) ++begin;
+    while (begin < raw.size() && !isNameCharacter(raw.at(begin)))
+        ++begin;
     qsizetype end = raw.size();
     while (end > begin) {
         const QChar c = raw.at(end - 1);
@@ -42,7 +43,8 @@ QString ContentDispositionFileName(const QString& value) {
             plain = text;
         } else if (name == QLatin1String("filename*") && extended.isEmpty()) {
             // charset'language'percent-encoded-bytes; only UTF-8 is worth reading.
-            const qsizetype quote = text.indexOf(QLatin1Char('\''), text.indexOf(QLatin1Char('\'')) + 1);
+            const qsizetype quote =
+                text.indexOf(QLatin1Char('\''), text.indexOf(QLatin1Char('\'')) + 1);
             if (text.startsWith(QStringLiteral("UTF-8'"), Qt::CaseInsensitive) && quote > 0)
                 extended = QUrl::fromPercentEncoding(text.mid(quote + 1).toLatin1());
         }

@@ -35,7 +35,9 @@ namespace {
 // A file is made durable at most this often in the background.
 constexpr auto kSyncInterval = std::chrono::seconds(1);
 
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool writeFully(int fd, const char* data, qint64 length, qint64 position, int* error) {
     while (length > 0) {
@@ -109,7 +111,9 @@ QString DiskWriter::bootId() {
     return id;
 }
 
-void DiskWriter::Channel::detach() { listener_ = {}; }
+void DiskWriter::Channel::detach() {
+    listener_ = {};
+}
 
 std::shared_ptr<DiskWriter::Channel> DiskWriter::open(const QString& path, Listener listener) {
     auto channel = std::make_shared<Channel>();
@@ -248,7 +252,8 @@ void DiskWriter::perform(Op& op) {
                 std::max<qint64>(channel.indexAreaSize_, WorkFileLayout::kAreaStep);
             if (op.knownSize) {
                 channel.dataEnd_ = op.position;
-                ok = !writing || allocate(channel.fd_, op.position + channel.indexAreaSize_, &error);
+                ok =
+                    !writing || allocate(channel.fd_, op.position + channel.indexAreaSize_, &error);
                 // A file of another size before (it changed on the server): the trailer goes
                 // to the new end.
                 struct stat st {};

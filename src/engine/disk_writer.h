@@ -153,8 +153,8 @@ private:
 
     // Shared with the sync thread.
     mutable std::mutex syncState_;
-    TMapClass durable_;      // positions known to be on the disk
-    bool syncing_ = false;   // a sync of this file is queued or running
+    TMapClass durable_;     // positions known to be on the disk
+    bool syncing_ = false;  // a sync of this file is queued or running
     std::condition_variable syncDone_;
 };
 

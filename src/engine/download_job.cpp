@@ -23,9 +23,9 @@ struct SchemeInfo {
 };
 
 constexpr SchemeInfo kSchemes[] = {
-    {u"HTTP://", kHTTP, u"HTTP"},  {u"FTP://", kFTP, u"FTP"},    {u"HTTPS://", kHTTPS, u"HTTPS"},
-    {u"MMS://", kMMS, u"MMS"},     {u"MMST://", kMMST, u"MMST"}, {u"RTSP://", kRTSP, u"RTSP"},
-    {u"PNM://", kPNM, u"PNM"},     {u"FILE://", kFILE, u"FILE"},
+    {u"HTTP://", kHTTP, u"HTTP"}, {u"FTP://", kFTP, u"FTP"},    {u"HTTPS://", kHTTPS, u"HTTPS"},
+    {u"MMS://", kMMS, u"MMS"},    {u"MMST://", kMMST, u"MMST"}, {u"RTSP://", kRTSP, u"RTSP"},
+    {u"PNM://", kPNM, u"PNM"},    {u"FILE://", kFILE, u"FILE"},
 };
 
 QStringView connectionPrefixOf(int protocol) {
@@ -139,9 +139,13 @@ void TDClass::UpdateProtocol() {
     namePrefix_ = connectionPrefixOf(Protocol).toString();
 }
 
-QString TDClass::WorkFilePath() const { return FFolder + FName + WorkFileExtension; }
+QString TDClass::WorkFilePath() const {
+    return FFolder + FName + WorkFileExtension;
+}
 
-bool TDClass::WorkFileExists() const { return QFileInfo::exists(WorkFilePath()); }
+bool TDClass::WorkFileExists() const {
+    return QFileInfo::exists(WorkFilePath());
+}
 
 bool TDClass::NameTaken(const QString& name) const {
     return QFileInfo::exists(FFolder + name) ||
@@ -174,12 +178,11 @@ bool TDClass::UpdateEligible(EligibleReason reason) {
                 eligible = false;
                 break;
             case EligibleReason::kOrdinary:
-                eligible = priority_ != Priority::kDoNotLoad && priority_ < Priority::kScheduled &&
-                           HTTPWrk <= 0 && !schedule_ &&
-                           !(Completed && priority_ == Priority::kNormal) &&
-                           StatusKind != JobStatus::kEnded &&
-                           StatusKind != JobStatus::kUserStopped &&
-                           StatusKind != JobStatus::kErrorStopped;
+                eligible =
+                    priority_ != Priority::kDoNotLoad && priority_ < Priority::kScheduled &&
+                    HTTPWrk <= 0 && !schedule_ && !(Completed && priority_ == Priority::kNormal) &&
+                    StatusKind != JobStatus::kEnded && StatusKind != JobStatus::kUserStopped &&
+                    StatusKind != JobStatus::kErrorStopped;
                 break;
         }
     }

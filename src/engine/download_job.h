@@ -17,7 +17,7 @@ class TPrjItems;
 namespace JobStatus {
 constexpr int kIdle = 0;
 constexpr int kRunning = 1;
-constexpr int kEnded = 2;        // all connections closed by themselves, or a stream ended
+constexpr int kEnded = 2;  // all connections closed by themselves, or a stream ended
 constexpr int kUserStopped = 3;
 constexpr int kErrorStopped = 5;  // also while the job is being deleted
 constexpr int kTesting = 7;       // archive detection or an import test
@@ -179,8 +179,8 @@ signals:
     void OnStop(vantrel::TDClass* job);
     // direction 1 for every line the user may see; code 0 plain, 78 user stop, 79 error;
     // kind 0-3, 10, 53, 54 (summary) or -1 (a connection's end).
-    void OnLog(vantrel::TDClass* job, const QString& connection, int direction, int code,
-               int kind, const QString& text);
+    void OnLog(vantrel::TDClass* job, const QString& connection, int direction, int code, int kind,
+               const QString& text);
     void OnThreadCreate(vantrel::TDClass* job, const QString& connection);
     void OnMapChanged(vantrel::TDClass* job);
 

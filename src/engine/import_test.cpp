@@ -40,7 +40,9 @@ ImportTest::~ImportTest() {
     if (worker_) worker_->disconnect(this);
 }
 
-void ImportTest::setWorker(std::unique_ptr<THTTPClient> worker) { worker_ = std::move(worker); }
+void ImportTest::setWorker(std::unique_ptr<THTTPClient> worker) {
+    worker_ = std::move(worker);
+}
 
 void ImportTest::log(int kind, int code, const QString& text) {
     emit job_.OnLog(&job_, kTestName, 1, code, kind, text);
@@ -50,7 +52,8 @@ void ImportTest::start() {
     const QString path = job_.FFolder + job_.FName;
     localSize_ = QFileInfo(path).size();
     if (localSize_ <= 0) {
-        log(0, 79, QStringLiteral("Can not open file ") + path + QStringLiteral(". Testing stopped."));
+        log(0, 79,
+            QStringLiteral("Can not open file ") + path + QStringLiteral(". Testing stopped."));
         job_.StatusKind = JobStatus::kErrorStopped;
         job_.ErrorText = MessageFill(166).s(job_.FName).text();
         done_ = true;
@@ -114,7 +117,8 @@ void ImportTest::onHeader() {
     else if (job_.FileLength == localSize_)
         result = Result::kComplete;
     else
-        job_.ErrorText = job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+        job_.ErrorText =
+            job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
     // The answer is all the test wanted.
     w.disconnect(this);
     w.Stop(QStringLiteral("test done"));
@@ -132,8 +136,8 @@ void ImportTest::onDone(int reason) {
         if (target && w.SetURL(*target) && w.Start()) return;
     }
     const int allowed = CurrentSettings()->Attempts;
-    const bool again = reason != THTTPClient::kDoneStopped &&
-                       (status == 0 || (status < 300 && !w.Complete()));
+    const bool again =
+        reason != THTTPClient::kDoneStopped && (status == 0 || (status < 300 && !w.Complete()));
     if (!again || (allowed != 0 && ++attempts_ > allowed)) {
         log(0, 79, QStringLiteral("No attempts left. Test stopped."));
         finish(Result::kFailed);
@@ -181,8 +185,9 @@ bool ImportTest::makeResumable() {
     if (size <= have) return false;
     const qint64 remaining = size - have;
     const auto settings = CurrentSettings();
-    job_.Threads = static_cast<int>(std::clamp<qint64>(
-        std::min<qint64>(job_.Threads, remaining / settings->MinHelpSize), 1, TDClass::kMaxThreads));
+    job_.Threads = static_cast<int>(
+        std::clamp<qint64>(std::min<qint64>(job_.Threads, remaining / settings->MinHelpSize), 1,
+                           TDClass::kMaxThreads));
     const qint64 step = (remaining + job_.Threads - 1) / job_.Threads;
 
     TIndFile index;
@@ -200,7 +205,8 @@ bool ImportTest::makeResumable() {
     index.WriteNumber(kFile, u"BlockSize", step / 1024 + 1);
     index.WriteNumber(kFile, u"Protocol", job_.Protocol);
     if (!job_.CustomCookie.isEmpty())
-        index.WriteText(kFile, u"CustomCookie", QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
+        index.WriteText(kFile, u"CustomCookie",
+                        QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
     // One section per connection, side by side: no byte in two of them.
     int k = 0;
     for (qint64 start = have; start < size; start += step, ++k) {
@@ -219,8 +225,8 @@ bool ImportTest::makeResumable() {
         return false;
     }
     const QByteArray text = index.EmbeddedText();
-    const QByteArray area = WorkFileLayout::encodeIndexArea(
-        text, size, WorkFileLayout::indexAreaSizeFor(text.size()));
+    const QByteArray area =
+        WorkFileLayout::encodeIndexArea(text, size, WorkFileLayout::indexAreaSizeFor(text.size()));
     const int fd = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC);
     const bool written = fd >= 0 && ::pwrite(fd, area.constData(), static_cast<size_t>(area.size()),
                                              size) == area.size();

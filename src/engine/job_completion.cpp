@@ -138,8 +138,8 @@ CompletionRequest JobCompletion::requestFor(const TDClass& job, const TDataRec& 
     // The job knows where its data ends. The index in the work file may be older than the
     // last bytes: a finished download saves none, and one of unknown size would be cut at
     // the end of its reservation.
-    r.cutAt = isStreamingProtocol(job.Protocol) || job.FileLength < 0 ? job.BytesRead
-                                                                      : job.FileLength;
+    r.cutAt =
+        isStreamingProtocol(job.Protocol) || job.FileLength < 0 ? job.BytesRead : job.FileLength;
     r.fileLength = job.FileLength;
     r.gzip = gzip;
     r.overwriteMode = settings.OverwriteMode;

@@ -24,7 +24,8 @@ std::pair<QString, QString> decodeLogin(const QString& pairs) {
         if (c >= QLatin1Char('A')) letters += c;
     const QString login = QString::fromUtf8(decodeLetterPairs(letters));
     const qsizetype colon = login.indexOf(QLatin1Char(':'));
-    return colon < 0 ? std::pair(login, QString()) : std::pair(login.left(colon), login.mid(colon + 1));
+    return colon < 0 ? std::pair(login, QString())
+                     : std::pair(login.left(colon), login.mid(colon + 1));
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ JobIndex JobIndex::read(const TDClass& job) {
         }
     }
     result.size = result.index.ReadNumber(kFile, u"Size", -1);
-    result.sections = readTaskSections(result.index, result.size, result.external, job.NamePrefix());
+    result.sections =
+        readTaskSections(result.index, result.size, result.external, job.NamePrefix());
     return result;
 }
 
@@ -74,12 +76,15 @@ bool JobIndex::canResume() const {
            index.ReadFlag(kFile, u"CanResume", false);
 }
 
-qint64 JobIndex::uniId(qint64 absent) const { return index.ReadNumber(kFile, u"UniID", absent); }
+qint64 JobIndex::uniId(qint64 absent) const {
+    return index.ReadNumber(kFile, u"UniID", absent);
+}
 
 void JobIndex::applyTo(TDClass& job) const {
     job.FileLength = size;
     job.flCanResume = index.ReadFlag(kFile, u"CanResume", false);
-    job.ResumeSupport = static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", job.flCanResume));
+    job.ResumeSupport =
+        static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", job.flCanResume));
     job.BlockSize = index.ReadNumber(kFile, u"BlockSize", job.BlockSize);
     job.ClosedReget = index.ReadFlag(kFile, u"ClosedReget", job.ClosedReget);
     job.ElapsedTime = index.ReadDate(kFile, u"ElapsedTime", job.ElapsedTime);

@@ -6,10 +6,13 @@ namespace vantrel {
 
 TPrjItems::~TPrjItems() {
     // Jobs outlive the list only in tests; leave them unlisted rather than dangling.
-    for (TDClass* job : std::as_const(items_)) job->list_ = nullptr;
+    for (TDClass* job : std::as_const(items_))
+        job->list_ = nullptr;
 }
 
-void TPrjItems::Add(TDClass* job) { Insert(Count(), job); }
+void TPrjItems::Add(TDClass* job) {
+    Insert(Count(), job);
+}
 
 void TPrjItems::Insert(int index, TDClass* job) {
     items_.insert(index, job);

@@ -54,7 +54,9 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-QString text(const QByteArray& value) { return QString::fromLatin1(value); }
+QString text(const QByteArray& value) {
+    return QString::fromLatin1(value);
+}
 
 }  // namespace
 
@@ -69,7 +71,8 @@ SegmentController::SegmentController(TDClass& job, QObject* parent)
 
 SegmentController::~SegmentController() {
     if (channel_) channel_->detach();
-    for (auto& c : HTTPs) c->worker().disconnect(this);
+    for (auto& c : HTTPs)
+        c->worker().disconnect(this);
 }
 
 // --- Logging --------------------------------------------------------------------------------
@@ -130,7 +133,8 @@ void SegmentController::stopRun(std::function<void()> done) {
     const bool complete = job_.FileLength >= 0 ? job_.BytesRead >= job_.FileLength : endedCleanly_;
     if (keepData && job_.BytesRead > 0 && !complete) checkpoint(true);
     // The workers may be inside their own signals: they go when the event loop is free.
-    for (auto& c : HTTPs) c->releaseWorker()->deleteLater();
+    for (auto& c : HTTPs)
+        c->releaseWorker()->deleteLater();
     HTTPs.clear();
     held_.clear();
     job_.HTTPWrk = 0;
@@ -195,8 +199,8 @@ TVTClient* SegmentController::find(const THTTPClient* worker) const {
 }
 
 int SegmentController::workingCount() const {
-    return static_cast<int>(std::count_if(HTTPs.begin(), HTTPs.end(),
-                                          [](const auto& c) { return c->working; }));
+    return static_cast<int>(
+        std::count_if(HTTPs.begin(), HTTPs.end(), [](const auto& c) { return c->working; }));
 }
 
 void SegmentController::setWorking(TVTClient& c, bool working) {
@@ -227,15 +231,14 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
     if (rangesKnownRefused || c.triedWithoutRange)
         w.SetRegetTo(0);
     else
-        w.SetRegetTo(std::max<qint64>(c.NextPos, end < 0 ? c.NextPos + span - 1
-                                                         : std::min(end, c.NextPos + span - 1)));
+        w.SetRegetTo(std::max<qint64>(
+            c.NextPos, end < 0 ? c.NextPos + span - 1 : std::min(end, c.NextPos + span - 1)));
     c.reportedPos = c.NextPos;
     w.SizeLimit = 0;
     w.Referer = job_.RefererType == 1 ? FolderReferer(address) : job_.Referer;
     // Ranges of a file already begun carry its validator: a changed file is sent whole.
     w.IfRange = job_.flStarted || resumedRun_ ? validator_ : QString();
-    w.RawRequest =
-        QString::fromUtf8(QByteArray::fromBase64(job_.CustomHeaders.toLatin1()));
+    w.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job_.CustomHeaders.toLatin1()));
     if (!start) return;
 
     detail(c.name(), QStringLiteral("Starting download. Start - %1, End - %2")
@@ -282,9 +285,8 @@ void SegmentController::firstAnswer(TVTClient& c) {
     // conditional.
     const QString etag = text(header.value("ETag").value_or(""));
     const QString lastModified = text(header.value("Last-Modified").value_or(""));
-    const QString validator = !etag.isEmpty() && !etag.startsWith(QStringLiteral("W/"))
-                                  ? etag
-                                  : lastModified;
+    const QString validator =
+        !etag.isEmpty() && !etag.startsWith(QStringLiteral("W/")) ? etag : lastModified;
     const bool fromZero = w.RegetPos() == 0;
     if (fromZero) {
         const QDateTime modified = QDateTime::fromString(lastModified, Qt::RFC2822Date);
@@ -428,10 +430,9 @@ void SegmentController::cutIntoSections(TVTClient& first) {
     qint64 blockBytes = job_.BlockSize * 1024;
     // A server may ask for fewer connections; it cannot leave part of the file to none.
     bool numeric = false;
-    const qint64 wanted = text(HttpResponseHeader(first.worker().Header())
-                                   .value("MaxConnections")
-                                   .value_or(""))
-                              .toLongLong(&numeric);
+    const qint64 wanted =
+        text(HttpResponseHeader(first.worker().Header()).value("MaxConnections").value_or(""))
+            .toLongLong(&numeric);
     if (numeric && wanted > 0) {
         const qint64 sections = std::min<qint64>(wanted, TDClass::kMaxThreads);
         job_.BlockSize = ((size + sections - 1) / sections + 1023) / 1024;
@@ -593,7 +594,8 @@ void SegmentController::onDone(TVTClient& c, int reason) {
     const int status = w.StatusCode();
     job_.LastHttpStatus = status;
     if (c.NextPos != c.reportedPos) progressLine(c, 53);
-    detail(c.name(), QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
+    detail(c.name(),
+           QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
     setWorking(c, false);
     if (std::exchange(c.restartRequested, false)) {
         w.StartDelay = 0;
@@ -622,21 +624,22 @@ void SegmentController::onDone(TVTClient& c, int reason) {
         return;
     }
     if (!completedWell && reason != THTTPClient::kDoneStopped) {
-        const bool lastAlternate = job_.AlternateURLs.isEmpty() ||
-                                   job_.AlternateIndex >= job_.AlternateURLs.size() - 1;
+        const bool lastAlternate =
+            job_.AlternateURLs.isEmpty() || job_.AlternateIndex >= job_.AlternateURLs.size() - 1;
         if (lastAlternate) ++c.attempts;
     }
     const int allowed = CurrentSettings()->Attempts;
     if (allowed != 0 && c.attempts > allowed) {
-        if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
+        if (job_.StatusKind != JobStatus::kUserStopped &&
+            job_.StatusKind != JobStatus::kErrorStopped)
             log(c.name(), 0, 79, QStringLiteral("No attempts left. Thread stopped."));
         c.noAttemptsLeft = true;
         closeConnection(c, reason);
         return;
     }
     if (retry(c, reason)) return;
-    const bool sectionFinished = status >= 0 && status < 300 && job_.flCanResume &&
-                                 c.sectionDone(job_.FileLength);
+    const bool sectionFinished =
+        status >= 0 && status < 300 && job_.flCanResume && c.sectionDone(job_.FileLength);
     if (sectionFinished) {
         emit job_.OnMapChanged(&job_);
         if (help(c)) return;
@@ -667,12 +670,11 @@ bool SegmentController::retry(TVTClient& c, int reason) {
     THTTPClient& w = c.worker();
     const int status = w.StatusCode();
     const bool noStatus = status == 0;
-    const bool retryable =
-        status == 400 || status == 502 || reason == THTTPClient::kDoneTimeOut ||
-        (reason == THTTPClient::kDoneError && noStatus) ||
-        (reason == THTTPClient::kDoneClosed && noStatus) ||
-        (reason != THTTPClient::kDoneStopped && reason != THTTPClient::kDoneSizeLimit &&
-         !w.Complete() && status < 300);
+    const bool retryable = status == 400 || status == 502 || reason == THTTPClient::kDoneTimeOut ||
+                           (reason == THTTPClient::kDoneError && noStatus) ||
+                           (reason == THTTPClient::kDoneClosed && noStatus) ||
+                           (reason != THTTPClient::kDoneStopped &&
+                            reason != THTTPClient::kDoneSizeLimit && !w.Complete() && status < 300);
     if (!retryable || c.sectionDone(job_.FileLength)) return false;
 
     const auto settings = CurrentSettings();
@@ -732,9 +734,8 @@ bool SegmentController::help(TVTClient& c) {
     const qint64 size = job_.FileLength;
     const auto restReceived = [&](const TVTClient& other) {
         const qint64 end = other.sectionEnd(size);
-        return other.NextPos > end ||
-               map_.Classify(other.NextPos - other.offset, end - other.offset) ==
-                   TMapClass::kReceived;
+        return other.NextPos > end || map_.Classify(other.NextPos - other.offset,
+                                                    end - other.offset) == TMapClass::kReceived;
     };
     // An idle section first: one whose connection rests.
     for (auto& other : HTTPs) {
@@ -811,7 +812,8 @@ void SegmentController::closeConnection(TVTClient& c, int reason) {
     } else if (c.noAttemptsLeft) {
         job_.ErrorText = MessageFill(195).s(job_.FName).text();
     } else if (status >= 400 && job_.ErrorText.isEmpty()) {
-        job_.ErrorText = job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+        job_.ErrorText =
+            job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
     }
     job_.flStarted = false;
     if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
@@ -944,8 +946,8 @@ DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
     // Each section from the first byte not yet handed to the writer: everything before it
     // is written before this index (the writer says what of it is on the disk).
     for (const auto& c : HTTPs)
-        request.sections.push_back({c->name(), c->Base, c->sectionEnd(job_.FileLength), c->offset,
-                                    c->handedOver()});
+        request.sections.push_back(
+            {c->name(), c->Base, c->sectionEnd(job_.FileLength), c->offset, c->handedOver()});
     return request;
 }
 
@@ -953,7 +955,8 @@ bool SegmentController::resumeFromIndex() {
     const JobIndex found = JobIndex::read(job_);
     if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
     if (!found.canResume() || found.sections.sections.isEmpty()) return false;
-    if (CurrentSettings()->OverwriteMode == 2 && found.uniId(job_.UniID) != job_.UniID) return false;
+    if (CurrentSettings()->OverwriteMode == 2 && found.uniId(job_.UniID) != job_.UniID)
+        return false;
 
     found.applyTo(job_);
     validator_ = found.index.ReadText(kFile, u"Validator");

@@ -20,8 +20,9 @@ SingleDownload::SingleDownload(const Options& options, QObject* parent)
     job.FFolder = options.folder.endsWith(QLatin1Char('/')) ? options.folder
                                                             : options.folder + QLatin1Char('/');
     job.flNameChanged = !options.name.isEmpty();
-    job.FName = safeFileName(options.name.isEmpty() ? LinkFileName(options.url, true) : options.name,
-                             settings->DefFileName);
+    job.FName =
+        safeFileName(options.name.isEmpty() ? LinkFileName(options.url, true) : options.name,
+                     settings->DefFileName);
     job.DefaultName = job.FName;
     job.Threads = std::clamp(options.threads, 1, TDClass::kMaxThreads);
     job.RefererType = 1;
@@ -69,6 +70,8 @@ void SingleDownload::onStopped() {
     emit finished();
 }
 
-QString SingleDownload::finishedPath() const { return job_->FFolder + job_->FName; }
+QString SingleDownload::finishedPath() const {
+    return job_->FFolder + job_->FName;
+}
 
 }  // namespace vantrel

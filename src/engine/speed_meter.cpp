@@ -4,7 +4,9 @@
 
 namespace vantrel {
 
-void SpeedMeter::reset() { *this = SpeedMeter(); }
+void SpeedMeter::reset() {
+    *this = SpeedMeter();
+}
 
 void SpeedMeter::sample(qint64 bytes, qint64 elapsedMs) {
     newest_ = (newest_ + 1) % kSamples;
@@ -13,12 +15,15 @@ void SpeedMeter::sample(qint64 bytes, qint64 elapsedMs) {
     count_ = std::min(count_ + 1, kSamples);
 }
 
-qint64 SpeedMeter::current() const { return newest_ < 0 ? -1 : samples_[newest_]; }
+qint64 SpeedMeter::current() const {
+    return newest_ < 0 ? -1 : samples_[newest_];
+}
 
 qint64 SpeedMeter::average() const {
     if (count_ == 0) return -1;
     qint64 sum = 0;
-    for (int i = 0; i < count_; ++i) sum += samples_[(newest_ - i + kSamples) % kSamples];
+    for (int i = 0; i < count_; ++i)
+        sum += samples_[(newest_ - i + kSamples) % kSamples];
     return sum / count_;
 }
 

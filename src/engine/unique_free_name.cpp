@@ -24,8 +24,7 @@ QString withoutCounter(const QString& base) {
 
 }  // namespace
 
-QString UniqueFreeName(const QString& folder, const QString& wanted,
-                       const QString& workExtension) {
+QString UniqueFreeName(const QString& folder, const QString& wanted, const QString& workExtension) {
     const qsizetype dot = wanted.lastIndexOf(QLatin1Char('.'));
     const QString base = withoutCounter(dot > 0 ? wanted.left(dot) : wanted);
     // A name without extension stays without one: "name." would be another file here.

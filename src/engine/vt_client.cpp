@@ -28,5 +28,4 @@ qint64 TVTClient::requestEnd(qint64 fileLength) const {
     return asked > 0 ? asked : sectionEnd(fileLength);
 }
 
-
 }  // namespace vantrel

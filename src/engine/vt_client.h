@@ -37,9 +37,9 @@ public:
     qint64 requestEnd(qint64 fileLength) const;
 
     qint64 Base = 0;
-    qint64 End = -1;      // inclusive; -1: to the end of the file
-    qint64 NextPos = 0;   // the next byte this connection hands to the job
-    qint64 offset = 0;    // remote position - work-file position
+    qint64 End = -1;       // inclusive; -1: to the end of the file
+    qint64 NextPos = 0;    // the next byte this connection hands to the job
+    qint64 offset = 0;     // remote position - work-file position
     bool working = false;  // counted in the job's HTTPWrk
     int attempts = 1;
     int redirects = 0;

@@ -33,7 +33,9 @@ TDClass* JobListModel::jobAt(int row) const {
     return row >= 0 && row < manager_.jobs().Count() ? manager_.jobs().Get(row) : nullptr;
 }
 
-int JobListModel::rowOf(const TDClass* job) const { return manager_.jobs().IndexOf(job); }
+int JobListModel::rowOf(const TDClass* job) const {
+    return manager_.jobs().IndexOf(job);
+}
 
 QVariant JobListModel::data(const QModelIndex& index, int role) const {
     const TDClass* job = jobAt(index.row());
@@ -44,13 +46,11 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
         case kStatus:
             return job->StatusCaption();
         case kSize:
-            return job->FileLength >= 0 ? QLocale().formattedDataSize(job->FileLength)
-                                        : Msg(31);
+            return job->FileLength >= 0 ? QLocale().formattedDataSize(job->FileLength) : Msg(31);
         case kProgress:
-            return job->FileLength > 0
-                       ? QStringLiteral("%1 %").arg(100.0 * job->BytesRead / job->FileLength, 0,
-                                                    'f', 1)
-                       : QString();
+            return job->FileLength > 0 ? QStringLiteral("%1 %").arg(
+                                             100.0 * job->BytesRead / job->FileLength, 0, 'f', 1)
+                                       : QString();
         case kAddress:
             return job->CurrentURL();
         default:

@@ -6,8 +6,8 @@
 #include <QStatusBar>
 #include <QTableView>
 
-#include "engine/download_job.h"
 #include "common/message_table.h"
+#include "engine/download_job.h"
 #include "gui/job_list_model.h"
 #include "shell/app_controller.h"
 #include "shell/download_manager.h"
@@ -52,6 +52,5 @@ void MainWindow::selectJob(const TDClass* job) {
     view_->selectRow(row);
     view_->scrollTo(model_->index(row, 0));
 }
-
 
 }  // namespace vantrel

@@ -41,8 +41,9 @@ void WidgetUserInterface::askYesNo(const QString& text, std::function<void(bool 
     auto* box = new QMessageBox(QMessageBox::Question, Identity::productName(), text,
                                 QMessageBox::Yes | QMessageBox::No, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, answer] { answer(box->clickedButton() == box->button(QMessageBox::Yes)); });
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
     openDialog_ = box;
     box->open();
 }
@@ -56,17 +57,19 @@ void WidgetUserInterface::askSaveFileName(const QString& proposed,
     const QString suffix = QFileInfo(proposed).suffix();
     QStringList filters;
     if (!suffix.isEmpty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(proposed, QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(proposed, QMimeDatabase::MatchExtension);
         filters << type.comment() + QStringLiteral(" (*.") + suffix + QLatin1Char(')');
     }
     filters << Msg(24) + QStringLiteral(" (*)");
     dialog->setNameFilters(filters);
     // Exactly one answer, whichever way the dialog closes.
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer, answered](const QString& path) {
-        *answered = true;
-        answer(path);
-    });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [answer, answered](const QString& path) {
+                         *answered = true;
+                         answer(path);
+                     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, answered] {
         if (!*answered) answer(QString());
     });
@@ -82,8 +85,8 @@ void WidgetUserInterface::showFileInformation(const PendingLink&, std::function<
     add();
 }
 
-void WidgetUserInterface::offerLinks(
-    const QList<OfferedLink>& links, std::function<void(const QList<PendingLink>& chosen)> answer) {
+void WidgetUserInterface::offerLinks(const QList<OfferedLink>& links,
+                                     std::function<void(const QList<PendingLink>& chosen)> answer) {
     QList<PendingLink> chosen;
     for (const OfferedLink& offered : links)
         if (offered.preselected) chosen << offered.link;

@@ -73,7 +73,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
 bool ensurePrivateFolder(const QString& path, QString* error) {
     if (!QDir().mkpath(path)) return fail(error, systemError(path, errno));
     const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(native.constData(), &st) != 0) return fail(error, systemError(path, errno));
     if (!S_ISDIR(st.st_mode)) return fail(error, path + QStringLiteral(": not a folder"));
     if (st.st_uid != ::geteuid())

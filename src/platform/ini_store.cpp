@@ -10,9 +10,13 @@ namespace vantrel {
 
 namespace {
 
-QString fold(QStringView name) { return name.toString().toCaseFolded(); }
+QString fold(QStringView name) {
+    return name.toString().toCaseFolded();
+}
 
-bool needsEscape(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
+bool needsEscape(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
 
 // `keyLike` also escapes what would end a key or start a section or comment.
 QString escape(const QString& text, bool keyLike) {
@@ -130,8 +134,8 @@ QByteArray IniStore::serialize() const {
         if (!out.isEmpty()) out += QLatin1Char('\n');
         out += QLatin1Char('[') + escape(g->name, true) + QStringLiteral("]\n");
         for (const Entry& e : g->entries)
-            out += escape(e.key, true) + QLatin1Char('=') + escape(e.value, false) +
-                   QLatin1Char('\n');
+            out +=
+                escape(e.key, true) + QLatin1Char('=') + escape(e.value, false) + QLatin1Char('\n');
     }
     return out.toUtf8();
 }
@@ -173,7 +177,8 @@ bool IniStore::remove(QStringView groupName, QStringView key) {
     if (it == g->index.constEnd()) return false;
     g->entries.removeAt(*it);
     g->index.clear();
-    for (qsizetype i = 0; i < g->entries.size(); ++i) g->index.insert(fold(g->entries[i].key), i);
+    for (qsizetype i = 0; i < g->entries.size(); ++i)
+        g->index.insert(fold(g->entries[i].key), i);
     return true;
 }
 
@@ -195,7 +200,8 @@ QStringList IniStore::groups() const {
 QStringList IniStore::keys(QStringView groupName) const {
     QStringList names;
     if (const Group* g = findGroup(groupName))
-        for (const Entry& e : g->entries) names << e.key;
+        for (const Entry& e : g->entries)
+            names << e.key;
     return names;
 }
 

@@ -10,8 +10,12 @@ constexpr char kMagic[4] = {'V', 'T', 'H', '1'};
 
 }  // namespace
 
-QString socketName() { return QStringLiteral("instance.sock"); }
-QString lockName() { return QStringLiteral("instance.lock"); }
+QString socketName() {
+    return QStringLiteral("instance.sock");
+}
+QString lockName() {
+    return QStringLiteral("instance.lock");
+}
 
 QByteArray encodeRequest(const Request& request) {
     const QByteArray text = request.text.toUtf8();

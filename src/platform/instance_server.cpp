@@ -30,7 +30,9 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
 }
 
-InstanceServer::~InstanceServer() { server_.close(); }
+InstanceServer::~InstanceServer() {
+    server_.close();
+}
 
 InstanceServer::Claim InstanceServer::claim(const QString& folder) {
     lock_ = std::make_unique<QLockFile>(folder + InstanceProtocol::lockName());

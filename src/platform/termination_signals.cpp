@@ -27,15 +27,17 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     writeEnd = pipe_[1];
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = forward;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : kWatched) ::sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : kWatched)
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (const int signalNumber : kWatched) std::signal(signalNumber, SIG_DFL);
+    for (const int signalNumber : kWatched)
+        std::signal(signalNumber, SIG_DFL);
     writeEnd = -1;
     notifier_.reset();
     for (const int fd : pipe_)
@@ -44,7 +46,8 @@ TerminationSignals::~TerminationSignals() {
 
 void TerminationSignals::drain() {
     unsigned char byte = 0;
-    while (::read(pipe_[0], &byte, 1) == 1) emit received(byte);
+    while (::read(pipe_[0], &byte, 1) == 1)
+        emit received(byte);
 }
 
 }  // namespace vantrel

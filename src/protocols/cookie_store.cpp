@@ -21,7 +21,8 @@ QString CookieStore::cookieHeaderFor(const QString& url) const {
 
 void CookieStore::storeFromResponse(const QString& url, const QList<QByteArray>& setCookieValues) {
     QList<QNetworkCookie> cookies;
-    for (const QByteArray& value : setCookieValues) cookies << QNetworkCookie::parseCookies(value);
+    for (const QByteArray& value : setCookieValues)
+        cookies << QNetworkCookie::parseCookies(value);
     setCookiesFromUrl(cookies, QUrl(url));
 }
 

@@ -41,7 +41,9 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
     connect(&timer_, &QTimer::timeout, this, &THTTPClient::onTimer);
 }
 
-THTTPClient::~THTTPClient() { resolver_.Cancel(this, kResolveSlot); }
+THTTPClient::~THTTPClient() {
+    resolver_.Cancel(this, kResolveSlot);
+}
 
 // --- Address ------------------------------------------------------------------------------
 
@@ -219,9 +221,8 @@ QString THTTPClient::connectHostName() const {
 }
 
 quint16 THTTPClient::connectPort() const {
-    return static_cast<quint16>(ProxyType >= 1 && ProxyType != 3 && ProxyType != 5
-                                    ? ProxyPort
-                                    : url_.Port());
+    return static_cast<quint16>(ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyPort
+                                                                                   : url_.Port());
 }
 
 void THTTPClient::lookUpAndConnect() {
@@ -261,11 +262,11 @@ void THTTPClient::onHostResolved(const QList<QHostAddress>& addresses) {
 void THTTPClient::connectToNextAddress() {
     phase_ = kConnecting;
     if (nextAddress_ == 0) {
-        status(ProxyType != 0 ? QStringLiteral("Connecting to Proxy server (%1:%2)...")
-                                    .arg(ProxyHost)
-                                    .arg(ProxyPort)
-                              : QStringLiteral("Connecting to host ") + url_.Host() +
-                                    QStringLiteral("..."),
+        status(ProxyType != 0
+                   ? QStringLiteral("Connecting to Proxy server (%1:%2)...")
+                         .arg(ProxyHost)
+                         .arg(ProxyPort)
+                   : QStringLiteral("Connecting to host ") + url_.Host() + QStringLiteral("..."),
                kInfo);
         connectClock_.start();
     }
@@ -348,7 +349,8 @@ void THTTPClient::onReadable() {
         if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0)
             target = BodyBuffer(std::min(block, remaining_), &room);
         if (!target) {
-            if (buffer_.size() < static_cast<size_t>(block)) buffer_.resize(static_cast<size_t>(block));
+            if (buffer_.size() < static_cast<size_t>(block))
+                buffer_.resize(static_cast<size_t>(block));
             target = buffer_.data();
             room = block;
         }
@@ -485,9 +487,9 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
     if (busy_ && (contentLengthZero_ || statusCode_ > 299)) {
         finish();
         complete_ = true;
-        status(QStringLiteral("Read Transaction complete. Status: ") + statusLine() +
-                   QLatin1Char('.'),
-               kFinal);
+        status(
+            QStringLiteral("Read Transaction complete. Status: ") + statusLine() + QLatin1Char('.'),
+            kFinal);
         end(kDoneFinal);
         return;
     }
@@ -512,8 +514,10 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
     } else {
         // The pieces are gathered first: a handler may delete the worker, decoder included.
         QVarLengthArray<std::pair<const char*, qint64>, 16> pieces;
-        const ChunkedDecoder::Result result = chunkedDecoder_.feed(
-            data, length, [&](const char* piece, qint64 size) { pieces.append({piece, size}); });
+        const ChunkedDecoder::Result result =
+            chunkedDecoder_.feed(data, length, [&](const char* piece, qint64 size) {
+                pieces.append({piece, size});
+            });
         for (const auto& [piece, size] : pieces) {
             emit OnData(piece, size);
             if (!guard.alive()) return;
@@ -546,7 +550,9 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
     end(kDoneFinal);
 }
 
-bool THTTPClient::sizeLimitPassed() const { return SizeLimit > 0 && curPos_ > SizeLimit * 1024; }
+bool THTTPClient::sizeLimitPassed() const {
+    return SizeLimit > 0 && curPos_ > SizeLimit * 1024;
+}
 
 void THTTPClient::handleClose() {
     if (remaining_ <= 0) complete_ = true;
@@ -628,9 +634,9 @@ void THTTPClient::onTimer() {
         case kRefused:
             lastError_ = kConnectionTimedOut;
             phase_ = kIdle;
-            status(QStringLiteral("Connection to host ") + url_.Host() +
-                       QStringLiteral(" failed  ."),
-                   kInfo);
+            status(
+                QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed  ."),
+                kInfo);
             end(kDoneError);
             return;
         case kResolvingHost:
@@ -699,15 +705,17 @@ QString THTTPClient::statusLine() const {
     return QString::number(statusCode_) + QLatin1Char(' ') + HttpStatusText(statusCode_);
 }
 
-void THTTPClient::status(const QString& text, int kind) { emit OnStatus(text, 0, kind); }
+void THTTPClient::status(const QString& text, int kind) {
+    emit OnStatus(text, 0, kind);
+}
 
 void THTTPClient::protocolText(const QString& text, int direction) {
     static const QRegularExpression secret(QStringLiteral("^(Set-Cookie\\s*:).*$"),
                                            QRegularExpression::CaseInsensitiveOption);
     const Guard guard(this);
     int flags = direction;
-    for (QString line : text.split(QRegularExpression(QStringLiteral("[\r\n]")),
-                                   Qt::SkipEmptyParts)) {
+    for (QString line :
+         text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
         // Streaming servers' challenges are never shown.
         if (line.contains(QStringLiteral("realchallenge2")) ||
             line.contains(QStringLiteral("realchallenge3")))

@@ -92,8 +92,8 @@ public:
     bool Suspend() const { return suspend_; }
     void SetSuspend(bool on);
 
-    int TimeOut = 0;     // ms without data before the connection is dropped; 0 none
-    int StartDelay = 0;  // ms to wait before connecting
+    int TimeOut = 0;       // ms without data before the connection is dropped; 0 none
+    int StartDelay = 0;    // ms to wait before connecting
     qint64 SizeLimit = 0;  // KiB; 0 none
     QString Referer;
     QString Cookies;  // the owner's cookie text for the next request; emptied when used

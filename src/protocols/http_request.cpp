@@ -95,7 +95,8 @@ QString hostLine(const HttpRequestSpec& spec) {
 
 QString bodyLines(const HttpRequestSpec& spec) {
     if (spec.postData.isEmpty()) return {};
-    return line(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")) +
+    return line(QStringLiteral("Content-Type"),
+                QStringLiteral("application/x-www-form-urlencoded")) +
            line(QStringLiteral("Content-Length"), QString::number(spec.postData.toUtf8().size()));
 }
 
@@ -112,15 +113,17 @@ QString proxyAuthorizationLine(const HttpRequestSpec& spec) {
 }
 
 bool isHostLine(const QString& headerLine) {
-    return headerLine.section(QLatin1Char(':'), 0, 0).trimmed().compare(
-               QStringLiteral("Host"), Qt::CaseInsensitive) == 0;
+    return headerLine.section(QLatin1Char(':'), 0, 0)
+               .trimmed()
+               .compare(QStringLiteral("Host"), Qt::CaseInsensitive) == 0;
 }
 
 // The caller's header block, with exactly one Host line: its own when it has one (the
 // first), ours otherwise; it always ends with the blank line.
 QString rawHeaderBlock(const HttpRequestSpec& spec) {
     QStringList lines = spec.rawRequest.split(QStringLiteral("\r\n"));
-    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     bool hasHost = false;
     lines.removeIf([&hasHost](const QString& headerLine) {
         if (!isHostLine(headerLine)) return false;
@@ -129,7 +132,8 @@ QString rawHeaderBlock(const HttpRequestSpec& spec) {
         return duplicate;
     });
     QString block = hasHost ? QString() : hostLine(spec);
-    for (const QString& headerLine : lines) block += headerLine + QStringLiteral("\r\n");
+    for (const QString& headerLine : lines)
+        block += headerLine + QStringLiteral("\r\n");
     return block + QStringLiteral("\r\n");
 }
 
@@ -142,10 +146,11 @@ QByteArray BuildHttpRequest(const HttpRequestSpec& spec) {
     } else if (usesProxyForm(spec)) {
         text = methodLine(spec, spec.url.GetURL(true)) + ifModifiedSinceLine(spec) +
                authorizationLine(spec) + userAgentLine(spec) + refererLine(spec) +
-               rangeLines(spec) + hostLine(spec) + acceptLine(spec) +
-               proxyAuthorizationLine(spec) + bodyLines(spec) + cookieLine(spec) +
-               QStringLiteral("Proxy-Connection: Keep-Alive\r\nCache-Control: no-cache\r\n"
-                              "Pragma: no-cache\r\n\r\n");
+               rangeLines(spec) + hostLine(spec) + acceptLine(spec) + proxyAuthorizationLine(spec) +
+               bodyLines(spec) + cookieLine(spec) +
+               QStringLiteral(
+                   "Proxy-Connection: Keep-Alive\r\nCache-Control: no-cache\r\n"
+                   "Pragma: no-cache\r\n\r\n");
     } else {
         text = methodLine(spec, spec.url.Path()) + ifModifiedSinceLine(spec) +
                authorizationLine(spec) + acceptLine(spec) + refererLine(spec) +

@@ -20,11 +20,11 @@ struct HttpRequestSpec {
     bool acceptGzip = false;
     bool resumed = false;  // the worker's own continuation of an interrupted transfer
     qint64 regetPos = 0;
-    qint64 regetTo = 0;    // inclusive; 0 to the end; negative: that many bytes before it
+    qint64 regetTo = 0;  // inclusive; 0 to the end; negative: that many bytes before it
     qint64 curPos = 0;
     bool openEndedRange = false;
     bool rangeFromZero = false;
-    QString ifRange;  // sent with a range: "If-Range: " + validator
+    QString ifRange;           // sent with a range: "If-Range: " + validator
     QString userAgent;         // the worker's own agent text
     QString defaultUserAgent;  // the program's (setting UserAgent)
     QString cookie;            // empty: no Cookie line

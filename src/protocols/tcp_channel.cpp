@@ -13,7 +13,9 @@ namespace vantrel {
 
 TcpChannel::TcpChannel(QObject* parent) : QObject(parent) {}
 
-TcpChannel::~TcpChannel() { close(); }
+TcpChannel::~TcpChannel() {
+    close();
+}
 
 bool TcpChannel::connectTo(const QHostAddress& address, quint16 port) {
     close();
@@ -126,6 +128,8 @@ void TcpChannel::close() {
     pending_.clear();
 }
 
-QString TcpChannel::errorString() const { return QString::fromLocal8Bit(std::strerror(error_)); }
+QString TcpChannel::errorString() const {
+    return QString::fromLocal8Bit(std::strerror(error_));
+}
 
 }  // namespace vantrel

@@ -55,8 +55,8 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
 
     downloads_ = std::make_unique<DownloadManager>();
     downloads_->resetTemplate(record);
-    const QStringList listProblems = downloads_->attachListFile(
-        record.DataFolder + QStringLiteral("Vantrel.dat"), *secrets_);
+    const QStringList listProblems =
+        downloads_->attachListFile(record.DataFolder + QStringLiteral("Vantrel.dat"), *secrets_);
     if (!listProblems.isEmpty()) startupProblem_ = listProblems.join(QLatin1Char('\n'));
     adder_ = std::make_unique<LinkAdder>(*downloads_, *settings_, ui_, seams_);
     handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);

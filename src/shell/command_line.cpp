@@ -22,8 +22,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
     line.noWrite = first.compare(QLatin1String("/NOWRITE"), Qt::CaseInsensitive) == 0;
 
     const bool isSwitch = line.help || line.version || line.start || line.registerHandlers ||
-                          line.forceLog || line.writeLanguageFile || line.uninstall ||
-                          line.noWrite;
+                          line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
     if (!first.isEmpty() && !isSwitch && !HasRecognisedScheme(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))

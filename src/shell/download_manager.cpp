@@ -17,8 +17,8 @@ DownloadManager::DownloadManager(QObject* parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(1000);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveList(); });
-    for (auto signal : {&DownloadManager::jobListed, &DownloadManager::jobChanged,
-                        &DownloadManager::jobUnlisted})
+    for (auto signal :
+         {&DownloadManager::jobListed, &DownloadManager::jobChanged, &DownloadManager::jobUnlisted})
         connect(this, signal, this, &DownloadManager::scheduleSave);
 }
 
@@ -80,7 +80,8 @@ QStringList DownloadManager::attachListFile(const QString& path, SecretStore& se
     listPath_ = path;
     listFile_ = std::make_unique<DownloadListFile>(secrets);
     DownloadListFile::LoadResult loaded = listFile_->load(path);
-    for (std::unique_ptr<TDClass>& job : loaded.jobs) adoptLoadedJob(std::move(job));
+    for (std::unique_ptr<TDClass>& job : loaded.jobs)
+        adoptLoadedJob(std::move(job));
     // The next new download gets a number no listed one has.
     TDataRec settings = *CurrentSettings();
     if (loaded.highestUniID >= settings.MaxID) {
@@ -104,12 +105,12 @@ void DownloadManager::adoptLoadedJob(std::unique_ptr<TDClass> owned) {
         // The progress of an unfinished download is what its index says.
         const JobIndex found = JobIndex::read(*job);
         map.Clear();
-        if (found.found && !(CurrentSettings()->OverwriteMode == 2 &&
-                             found.uniId(job->UniID) != job->UniID)) {
+        if (found.found &&
+            !(CurrentSettings()->OverwriteMode == 2 && found.uniId(job->UniID) != job->UniID)) {
             found.applyTo(*job);
             map = found.sections.received;
-            job->BytesRead = job->FileLength > 0 ? std::clamp<qint64>(map.Total(), 0, job->FileLength)
-                                                 : 0;
+            job->BytesRead =
+                job->FileLength > 0 ? std::clamp<qint64>(map.Total(), 0, job->FileLength) : 0;
         } else if (found.found) {
             job->BytesRead = 0;
             job->FileLength = 0;

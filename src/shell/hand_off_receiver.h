@@ -34,8 +34,7 @@ public:
     // Processes HandOffLines (a payload of the given kind); 1 or 0 for the sender.
     int ProcessHandOff(int kind);
     // The command-line interpreter: an address, a "command=" string or a file path.
-    void InterpretArgument(const QString& address, const QString& comment,
-                           const QString& referer);
+    void InterpretArgument(const QString& address, const QString& comment, const QString& referer);
 
     const HandOffLines& CurrentLines() const { return lines_; }
     const QString& LastHandOffURL() const { return lastHandOffUrl_; }

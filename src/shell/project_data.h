@@ -6,9 +6,9 @@ namespace vantrel {
 
 // What an extended add command supplies for a link beyond its address.
 struct TProjectData {
-    QString Path;           // full target path
-    qint64 Size = -1;       // expected length, -1 unknown
-    double FileDate = -1;   // file date-time, -1 none
+    QString Path;          // full target path
+    qint64 Size = -1;      // expected length, -1 unknown
+    double FileDate = -1;  // file date-time, -1 none
     QString Cookie;
     QString CustomHeaders;  // Base64
     QString UserName;

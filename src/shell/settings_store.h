@@ -23,7 +23,7 @@ class SecretStore;
 //
 // Used from the event-loop thread only.
 class SettingsStore {
-  public:
+public:
     SettingsStore(QString userFile, QStringList machineFiles, SecretStore& secrets);
 
     // Reads the files. False (with error()) when the user's file exists but cannot be read.
@@ -61,7 +61,7 @@ class SettingsStore {
     // secret could not be written.
     bool SaveSettings(const TDataRec& record, bool mainWindowExists);
 
-  private:
+private:
     struct SecretValue;
     static std::span<const SecretValue> secretValues();
 

@@ -58,7 +58,8 @@ TEST(LetterPairs, EncodeEachByteAsLowThenHighNibble) {
     EXPECT_EQ(decodeLetterPairs(u"BEQAB"), "A");  // stops at the first pair that is no pair
     const QByteArray all = [] {
         QByteArray bytes;
-        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>(b);
         return bytes;
     }();
     EXPECT_EQ(decodeLetterPairs(encodeLetterPairs(all)), all);

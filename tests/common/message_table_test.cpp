@@ -26,7 +26,8 @@ TEST_F(MessageFillTest, FillsEachPlaceholderOnce) {
     EXPECT_EQ(MessageFill(0).s("a.zip").text(), "File 'a.zip' : HTTP 404");
     EXPECT_EQ(MessageFill(1).s1("5").s2("10").s3("50").text(), "5 of 10 (50%) bytes read.");
     EXPECT_EQ(MessageFill(2).d("Monday").t("10:00").text(), "Every Monday at 10:00\nnext line");
-    EXPECT_EQ(MessageFill(3).s("x.rar").s1("RAR").text(), "The file 'x.rar' appears to be a RAR archive");
+    EXPECT_EQ(MessageFill(3).s("x.rar").s1("RAR").text(),
+              "The file 'x.rar' appears to be a RAR archive");
     EXPECT_EQ(MessageFill(4).text(), "% complete, %x stays");
 }
 

@@ -37,10 +37,10 @@ TEST(DownloadJob, ProtocolAndConnectionPrefixFollowTheScheme) {
         const char* prefix;
         bool workFile;
     } cases[] = {
-        {"HTTP://h/f", kHTTP, "HTTP", true},   {"https://h/f", kHTTPS, "HTTPS", true},
-        {"ftp://h/f", kFTP, "FTP", true},      {"mms://h/f", kMMS, "MMS", false},
-        {"mmst://h/f", kMMST, "MMST", false},  {"rtsp://h/f", kRTSP, "RTSP", false},
-        {"pnm://h/f", kPNM, "PNM", false},     {"file:///tmp/f", kFILE, "FILE", true},
+        {"HTTP://h/f", kHTTP, "HTTP", true},  {"https://h/f", kHTTPS, "HTTPS", true},
+        {"ftp://h/f", kFTP, "FTP", true},     {"mms://h/f", kMMS, "MMS", false},
+        {"mmst://h/f", kMMST, "MMST", false}, {"rtsp://h/f", kRTSP, "RTSP", false},
+        {"pnm://h/f", kPNM, "PNM", false},    {"file:///tmp/f", kFILE, "FILE", true},
     };
     for (const auto& c : cases) {
         TDClass job;

@@ -104,8 +104,9 @@ void FakeServer::answerAll() {
                                "\r\n" + extraHeaders,
                            first, last - first + 1);
         } else {
-            worker->answer(200, "Content-Length: " + QByteArray::number(size) + "\r\n" + extraHeaders,
-                           0, size);
+            worker->answer(200,
+                           "Content-Length: " + QByteArray::number(size) + "\r\n" + extraHeaders, 0,
+                           size);
         }
     }
 }

@@ -104,7 +104,8 @@ TEST_F(ImportTestTest, TheAnswerToARequestFromTheFileEndDecides) {
         EXPECT_EQ(test::headerValue(server.requests().value(0), "Range"), "bytes=3000-");
         EXPECT_EQ(job.FileLength, c.fileLength);
         EXPECT_EQ(job.Completed, c.result == Result::kComplete);
-        EXPECT_EQ(job.ErrorText.contains("404"), c.result == Result::kFailed) << job.ErrorText.toStdString();
+        EXPECT_EQ(job.ErrorText.contains("404"), c.result == Result::kFailed)
+            << job.ErrorText.toStdString();
         EXPECT_NE(job.StatusKind, JobStatus::kTesting);
         EXPECT_EQ(job.HTTPWrk, 0);
     }

@@ -58,7 +58,8 @@ protected:
         if (!job->Running() || !job->flStarted || job->FileLength <= 0) return;
         const SegmentController& controller = job->controller();
         QList<std::pair<qint64, qint64>> ranges;  // [first, end)
-        for (const TMapItem& item : controller.map().Items()) ranges << std::pair(item.first, item.end);
+        for (const TMapItem& item : controller.map().Items())
+            ranges << std::pair(item.first, item.end);
         for (const auto& c : controller.connections()) {
             const qint64 end = c->sectionEnd(job->FileLength);
             if (c->NextPos <= end) ranges << std::pair(c->NextPos, end + 1);
@@ -66,7 +67,8 @@ protected:
         std::sort(ranges.begin(), ranges.end());
         qint64 covered = 0;
         for (const auto& [first, end] : ranges) {
-            ASSERT_EQ(first, covered) << "a gap or an overlap at " << covered << " (event " << events << ")";
+            ASSERT_EQ(first, covered)
+                << "a gap or an overlap at " << covered << " (event " << events << ")";
             covered = end;
         }
         ASSERT_EQ(covered, job->FileLength) << "event " << events;
@@ -215,7 +217,7 @@ TEST_F(SegmentControllerTest, FailuresBeforeAnyDataWalkTheAlternates) {
     EXPECT_FALSE(JobIsComplete(*job));
     ASSERT_GE(asked.size(), 4);
     EXPECT_EQ(asked.mid(0, 4), QStringList({"http://mirror1/file.bin", "http://mirror2/file.bin",
-                                             "http://mirror1/file.bin", "http://mirror2/file.bin"}));
+                                            "http://mirror1/file.bin", "http://mirror2/file.bin"}));
 }
 
 TEST_F(SegmentControllerTest, AServerAskingForFewerConnectionsStillGetsTheWholeFileCovered) {

@@ -18,11 +18,11 @@ TEST(UniqueFreeName, CountsUpPastTakenNamesAndWorkFiles) {
         const char* expected;
     } cases[] = {
         {"free.zip", "free.zip"},
-        {"a.zip", "a(2).zip"},      // a(1).zip has a work file
-        {"a(7).zip", "a(2).zip"},   // an old counter is replaced
-        {"b", "b(1)"},              // no extension: no dot appears
+        {"a.zip", "a(2).zip"},        // a(1).zip has a work file
+        {"a(7).zip", "a(2).zip"},     // an old counter is replaced
+        {"b", "b(1)"},                // no extension: no dot appears
         {"c.tar.gz", "c.tar(1).gz"},  // the extension is what follows the last dot
-        {"x(0).zip", "x(0).zip"},   // not a positive counter
+        {"x(0).zip", "x(0).zip"},     // not a positive counter
         {"(5).zip", "(5).zip"},
     };
     for (const auto& c : cases)

@@ -11,8 +11,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <csignal>
 #include <QTest>
+#include <csignal>
 
 #include "engine/index_file.h"
 #include "engine/work_file_layout.h"
@@ -63,8 +63,8 @@ protected:
     Run run(const QStringList& arguments, const QStringList& prefix = {}) {
         QProcess process;
         launch(process, arguments, prefix);
-        const bool ended = QTest::qWaitFor(
-            [&] { return process.state() == QProcess::NotRunning; }, 120000);
+        const bool ended =
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000);
         EXPECT_TRUE(ended);
         if (!ended) process.kill();
         process.waitForFinished(5000);
@@ -78,7 +78,8 @@ protected:
 
     qint64 servedBytes() const {
         qint64 total = 0;
-        for (const auto& entry : nginx.accessLog()) total += entry.bodyBytesSent;
+        for (const auto& entry : nginx.accessLog())
+            total += entry.bodyBytesSent;
         return total;
     }
 
@@ -136,16 +137,19 @@ TEST_F(VantrelGetTest, ABodyCutInTheMiddleOfASectionIsFetchedAgainFromWhereItSto
         const QRegularExpressionMatch range =
             QRegularExpression("Range: bytes=(\\d+)-(\\d+)").match(QString::fromLatin1(request));
         const qint64 first = range.hasMatch() ? range.captured(1).toLongLong() : 0;
-        const qint64 last = range.hasMatch() ? std::min(range.captured(2).toLongLong(), size - 1)
-                                             : size - 1;
+        const qint64 last =
+            range.hasMatch() ? std::min(range.captured(2).toLongLong(), size - 1) : size - 1;
         const QByteArray body = patternBytes(first, last - first + 1);
         HttpReply reply(range.hasMatch() ? 206 : 200);
         if (range.hasMatch())
-            reply.header("Content-Range", QStringLiteral("bytes %1-%2/%3")
-                                              .arg(first).arg(last).arg(size).toLatin1());
+            reply.header(
+                "Content-Range",
+                QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(size).toLatin1());
         if (++requests == 3) {
             // Half the body, then the connection closes.
-            return FaultScript().send(reply.contentLength(body.size()).body(body.left(body.size() / 2)).bytes()).close();
+            return FaultScript()
+                .send(reply.contentLength(body.size()).body(body.left(body.size() / 2)).bytes())
+                .close();
         }
         return FaultScript().send(reply.body(body).bytes()).close();
     });
@@ -161,7 +165,8 @@ TEST_F(VantrelGetTest, ABodyCutInTheMiddleOfASectionIsFetchedAgainFromWhereItSto
 TEST_F(VantrelGetTest, AChunkedBodyCutBeforeItsLastChunkIsNotTakenForTheFile) {
     const QByteArray body = patternBytes(0, 300000);
     QByteArrayList chunks;
-    for (qsizetype at = 0; at < body.size(); at += 65536) chunks << body.mid(at, 65536);
+    for (qsizetype at = 0; at < body.size(); at += 65536)
+        chunks << body.mid(at, 65536);
     const QByteArray whole = HttpReply(200).chunked(chunks).bytes();
     const QByteArray cut = whole.left(whole.size() - 1000);  // inside the last data chunk
     const struct {

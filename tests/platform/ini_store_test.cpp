@@ -21,14 +21,24 @@ TEST(IniStore, FindsGroupsAndValuesWithoutRegardToCaseAndKeepsTheFirstSpelling) 
 
 TEST(IniStore, EveryValueSurvivesARoundTripThroughTheFile) {
     const QString awkward[] = {
-        "",          "plain",      " leading and trailing ", "back\\slash\\",
-        "line\nbreak\r\n", QString::fromLatin1("\x01;\x02", 3), "a=b=c", "[not a group]",
-        "; not a comment", "#x",     "\\x41 is not an escape", "ümlaut ☃",
+        "",
+        "plain",
+        " leading and trailing ",
+        "back\\slash\\",
+        "line\nbreak\r\n",
+        QString::fromLatin1("\x01;\x02", 3),
+        "a=b=c",
+        "[not a group]",
+        "; not a comment",
+        "#x",
+        "\\x41 is not an escape",
+        "ümlaut ☃",
         "tab\there",
     };
     IniStore ini;
     int n = 0;
-    for (const QString& value : awkward) ini.setValue(u"General", QString("v%1").arg(n++), value);
+    for (const QString& value : awkward)
+        ini.setValue(u"General", QString("v%1").arg(n++), value);
     ini.setValue(u"Size&Pos/Bar0", u"Row", "0");
     ini.setValue(u"General", u"key = with [odd] chars", "x");
 
@@ -43,15 +53,16 @@ TEST(IniStore, EveryValueSurvivesARoundTripThroughTheFile) {
 
 TEST(IniStore, ReadsHandWrittenFiles) {
     IniStore ini;
-    ini.parse("; a comment\n"
-              "top=before any group\n"
-              "[General]\r\n"
-              "  IgnoringTypes =  HTM, HTML  \r\n"
-              "broken line without equals\n"
-              "=no key\n"
-              "[DFS1/Columns]\n"
-              "Width=10\n"
-              "cut=\\x4\n");
+    ini.parse(
+        "; a comment\n"
+        "top=before any group\n"
+        "[General]\r\n"
+        "  IgnoringTypes =  HTM, HTML  \r\n"
+        "broken line without equals\n"
+        "=no key\n"
+        "[DFS1/Columns]\n"
+        "Width=10\n"
+        "cut=\\x4\n");
     EXPECT_EQ(ini.value(u"General", u"top"), "before any group");
     EXPECT_EQ(ini.value(u"General", u"IgnoringTypes"), "HTM, HTML");
     EXPECT_EQ(ini.value(u"DFS1/Columns", u"Width"), "10");

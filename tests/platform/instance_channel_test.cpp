@@ -50,7 +50,8 @@ protected:
             client.start(program, arguments);
         else
             client.start(runAs.first(), runAs.mid(1) + QStringList{program} + arguments);
-        while (!client.waitForFinished(20)) QCoreApplication::processEvents();
+        while (!client.waitForFinished(20))
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
     }
@@ -102,8 +103,7 @@ TEST_F(InstanceChannelTest, AnotherUserIsRefusedBeforeAnythingIsRead) {
     QSignalSpy refused(&server, &InstanceServer::peerRefused);
 
     const QStringList asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    EXPECT_EQ(sendFromAnotherProcess(folder, 0, "URL=http://a/f\r\nMode=START", asNobody),
-              "none");
+    EXPECT_EQ(sendFromAnotherProcess(folder, 0, "URL=http://a/f\r\nMode=START", asNobody), "none");
     EXPECT_EQ(handled, 0);
     ASSERT_EQ(refused.count(), 1);
     EXPECT_EQ(refused.at(0).at(0).toUInt(), 65534u);

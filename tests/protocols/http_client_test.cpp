@@ -1,6 +1,8 @@
 // The connection worker against a server that misbehaves on purpose: each case is a canned
 // reply, the request that must arrive, and the events the owner must see.
 
+#include "protocols/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -8,7 +10,6 @@
 #include "http_client_recorder.h"
 #include "protocols/connection_defaults.h"
 #include "protocols/host_resolver.h"
-#include "protocols/http_client.h"
 #include "support/fault_server.h"
 
 namespace vantrel {
@@ -44,7 +45,8 @@ protected:
 };
 
 TEST_F(HttpClientTest, AWholeFileArrivesInOrderAndEndsWithTheLastByte) {
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
+    server.onConnection(
+        FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
     startOn("/file.zip");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(server.requests(), QByteArrayList{expectedGet("/file.zip")});
@@ -56,7 +58,8 @@ TEST_F(HttpClientTest, AWholeFileArrivesInOrderAndEndsWithTheLastByte) {
 }
 
 TEST_F(HttpClientTest, AHeaderSplitIntoSinglePacketsIsJoined) {
-    const QByteArray reply = HttpReply(200).header("X-Zero", QByteArray("a\0b", 3))
+    const QByteArray reply = HttpReply(200)
+                                 .header("X-Zero", QByteArray("a\0b", 3))
                                  .body(QByteArray("\0body\0", 6))
                                  .bytes();
     server.onConnection(FaultScript().expectRequest().sendInPieces(reply, 1, 2).stall());
@@ -67,9 +70,11 @@ TEST_F(HttpClientTest, AHeaderSplitIntoSinglePacketsIsJoined) {
 }
 
 TEST_F(HttpClientTest, ABodyCutShortIsNotComplete) {
-    server.onConnection(FaultScript().expectRequest()
-                            .send(HttpReply(200).contentLength(100).body(QByteArray(50, 'x')).bytes())
-                            .close());
+    server.onConnection(
+        FaultScript()
+            .expectRequest()
+            .send(HttpReply(200).contentLength(100).body(QByteArray(50, 'x')).bytes())
+            .close());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 1"}));
@@ -79,9 +84,11 @@ TEST_F(HttpClientTest, ABodyCutShortIsNotComplete) {
 }
 
 TEST_F(HttpClientTest, DataSentWithTheCloseIsDeliveredBeforeIt) {
-    server.onConnection(FaultScript().expectRequest()
-                            .send(HttpReply(200).withoutLength().body(QByteArray(300000, 'y')).bytes())
-                            .close());
+    server.onConnection(
+        FaultScript()
+            .expectRequest()
+            .send(HttpReply(200).withoutLength().body(QByteArray(300000, 'y')).bytes())
+            .close());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(recorder.body.size(), 300000);
@@ -89,7 +96,8 @@ TEST_F(HttpClientTest, DataSentWithTheCloseIsDeliveredBeforeIt) {
 }
 
 TEST_F(HttpClientTest, ALyingContentLengthDeliversOnlyWhatItDeclared) {
-    server.onConnection(FaultScript().expectRequest()
+    server.onConnection(FaultScript()
+                            .expectRequest()
                             .send(HttpReply(200).contentLength(5).body("helloEXTRA").bytes())
                             .stall());
     startOn("/f");
@@ -100,7 +108,10 @@ TEST_F(HttpClientTest, ALyingContentLengthDeliversOnlyWhatItDeclared) {
 
 TEST_F(HttpClientTest, ASilentServerTimesOut) {
     client.TimeOut = 200;
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).contentLength(10).body("abc").bytes()).stall());
+    server.onConnection(FaultScript()
+                            .expectRequest()
+                            .send(HttpReply(200).contentLength(10).body("abc").bytes())
+                            .stall());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(recorder.events, QStringList({"header 200", "data", "done 2"}));
@@ -110,12 +121,15 @@ TEST_F(HttpClientTest, ASilentServerTimesOut) {
 TEST_F(HttpClientTest, WithAutoResumeATimeOutContinuesWithARangeAndOneDone) {
     client.TimeOut = 200;
     client.AutoResume = true;
-    server.onConnection(FaultScript().expectRequest()
+    server.onConnection(FaultScript()
+                            .expectRequest()
                             .send(HttpReply(200).contentLength(10).body("abcd").bytes())
                             .stall());
-    server.onConnection(FaultScript().expectRequest()
-                            .send(HttpReply(206).header("Content-Range", "bytes 4-9/10").body("efghij").bytes())
-                            .stall());
+    server.onConnection(
+        FaultScript()
+            .expectRequest()
+            .send(HttpReply(206).header("Content-Range", "bytes 4-9/10").body("efghij").bytes())
+            .stall());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(recorder.body, "abcdefghij");
@@ -127,10 +141,12 @@ TEST_F(HttpClientTest, WithAutoResumeATimeOutContinuesWithARangeAndOneDone) {
 TEST_F(HttpClientTest, AResumedRequestAnsweredFromTheStartEndsTheTransfer) {
     client.TimeOut = 200;
     client.AutoResume = true;
-    server.onConnection(FaultScript().expectRequest()
+    server.onConnection(FaultScript()
+                            .expectRequest()
                             .send(HttpReply(200).contentLength(10).body("abcd").bytes())
                             .stall());
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("abcdefghij").bytes()).stall());
+    server.onConnection(
+        FaultScript().expectRequest().send(HttpReply(200).body("abcdefghij").bytes()).stall());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(recorder.body, "abcd");  // nothing of the second answer is taken
@@ -139,9 +155,12 @@ TEST_F(HttpClientTest, AResumedRequestAnsweredFromTheStartEndsTheTransfer) {
 }
 
 TEST_F(HttpClientTest, AContentRangeThatDoesNotMatchTheRequestIsRefused) {
-    server.onConnection(FaultScript().expectRequest()
-                            .send(HttpReply(206).header("Content-Range", "bytes 0-99/1000")
-                                      .body(QByteArray(100, 'x')).bytes())
+    server.onConnection(FaultScript()
+                            .expectRequest()
+                            .send(HttpReply(206)
+                                      .header("Content-Range", "bytes 0-99/1000")
+                                      .body(QByteArray(100, 'x'))
+                                      .bytes())
                             .stall());
     client.SetRegetPos(100);
     client.SetRegetTo(199);
@@ -154,7 +173,8 @@ TEST_F(HttpClientTest, AContentRangeThatDoesNotMatchTheRequestIsRefused) {
 
 TEST_F(HttpClientTest, AHugeHeaderIsAnError) {
     HttpReply reply(200);
-    for (int i = 0; i < 100; ++i) reply.header("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
+    for (int i = 0; i < 100; ++i)
+        reply.header("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
     server.onConnection(FaultScript().expectRequest().send(reply.body("x").bytes()).stall());
     startOn("/f");
     ASSERT_TRUE(recorder.waitForDone());
@@ -216,7 +236,8 @@ TEST_F(HttpClientTest, RawDataWithoutAHeaderIsAllBody) {
 }
 
 TEST_F(HttpClientTest, AnInstantRefusalIsReportedASecondLater) {
-    ASSERT_TRUE(client.SetURL(QStringLiteral("http://127.0.0.1:%1/f").arg(test::unusedLoopbackPort())));
+    ASSERT_TRUE(
+        client.SetURL(QStringLiteral("http://127.0.0.1:%1/f").arg(test::unusedLoopbackPort())));
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(client.Start());
@@ -252,7 +273,8 @@ TEST_F(HttpClientTest, AnImpossibleRangeStartsNothing) {
 
 TEST_F(HttpClientTest, ASuspendedConnectionReadsNothingAndResumesWithoutANewRequest) {
     const QByteArray body(4 << 20, 's');
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body(body).bytes()).stall());
+    server.onConnection(
+        FaultScript().expectRequest().send(HttpReply(200).body(body).bytes()).stall());
     client.TimeOut = 300;
     QObject::connect(&client, &THTTPClient::OnHeader, [&] { client.SetSuspend(true); });
     startOn("/f");
@@ -270,7 +292,8 @@ TEST_F(HttpClientTest, ASuspendedConnectionReadsNothingAndResumesWithoutANewRequ
 }
 
 TEST_F(HttpClientTest, StopAfterTheLastByteReportsCompletion) {
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
+    server.onConnection(
+        FaultScript().expectRequest().send(HttpReply(200).body("hello").bytes()).stall());
     QObject::connect(&client, &THTTPClient::OnData, [&] {
         if (client.Remaining() == 0) client.Stop("user");
     });
@@ -290,7 +313,8 @@ TEST_F(HttpClientTest, AHandlerMayStopOrDeleteTheWorkerFromAnySignal) {
     for (const char* signalName : signalNames) {
         for (const Action action : {Action::kStop, Action::kDelete}) {
             FaultServer own;
-            own.onConnection(FaultScript().expectRequest()
+            own.onConnection(FaultScript()
+                                 .expectRequest()
                                  .send(HttpReply(200).chunked({"abc", "def"}).bytes())
                                  .stall());
             auto* worker = new THTTPClient;
@@ -307,9 +331,10 @@ TEST_F(HttpClientTest, AHandlerMayStopOrDeleteTheWorkerFromAnySignal) {
             };
             QObject::connect(worker, &THTTPClient::OnDone, [&] { ++dones; });
             if (QByteArray(signalName) == "status")
-                QObject::connect(worker, &THTTPClient::OnStatus, [&](const QString&, int, int kind) {
-                    if (kind == THTTPClient::kProtocolText) act();
-                });
+                QObject::connect(worker, &THTTPClient::OnStatus,
+                                 [&](const QString&, int, int kind) {
+                                     if (kind == THTTPClient::kProtocolText) act();
+                                 });
             else if (QByteArray(signalName) == "header")
                 QObject::connect(worker, &THTTPClient::OnHeader, act);
             else
@@ -349,14 +374,14 @@ TEST_F(HttpClientTest, ALoginAndCookiesStayWithTheirOrigin) {
 }
 
 TEST_F(HttpClientTest, AStartDelayCountsDownBeforeConnecting) {
-    server.onConnection(FaultScript().expectRequest().send(HttpReply(200).body("x").bytes()).stall());
+    server.onConnection(
+        FaultScript().expectRequest().send(HttpReply(200).body("x").bytes()).stall());
     client.StartDelay = 1000;
     startOn("/f");
     EXPECT_EQ(client.Phase(), THTTPClient::kDelaying);
     EXPECT_EQ(server.connectionCount(), 0);
     ASSERT_TRUE(recorder.waitForDone());
-    EXPECT_EQ(recorder.statusLines.first(),
-              "10: Delay 1 seconds before " + server.url("/f") + ".");
+    EXPECT_EQ(recorder.statusLines.first(), "10: Delay 1 seconds before " + server.url("/f") + ".");
     EXPECT_EQ(recorder.events.last(), "done 0");
 }
 

@@ -157,7 +157,8 @@ TEST(HeaderScanner, FindsTheEndInEveryFormAndPieceSize) {
         // The first blank line of a multipart answer ends only the outer header.
         {"HTTP/1.1 206 X\r\nContent-Type: multipart/byteranges; boundary=XY\r\n\r\n--XY\r\n"
          "Content-Range: bytes 0-3/4\r\n\r\nbody",
-         103, {1, 2, 7}},
+         103,
+         {1, 2, 7}},
     };
     for (const auto& c : cases) {
         for (const qsizetype piece : c.pieces + QList<qsizetype>{c.bytes.size()}) {
@@ -180,7 +181,8 @@ TEST(HeaderScanner, KeepsEveryBodyByteEvenZeroBytes) {
 TEST(HeaderScanner, RefusesAHugeHeader) {
     const QByteArray line = "X-Filler: " + QByteArray(1000, 'x') + "\r\n";
     QByteArray bytes = "HTTP/1.1 200 OK\r\n";
-    while (bytes.size() <= HeaderScanner::kMaxHeaderBytes) bytes += line;
+    while (bytes.size() <= HeaderScanner::kMaxHeaderBytes)
+        bytes += line;
     EXPECT_EQ(scanInPieces(bytes, 4096).state, HeaderScanner::State::kTooLarge);
     EXPECT_EQ(scanInPieces(bytes + "\r\n", bytes.size() + 2).state,
               HeaderScanner::State::kTooLarge);
@@ -224,7 +226,8 @@ TEST(HttpResponseHeader, ReadsStatusLengthAndRange) {
     EXPECT_EQ(range->last, 199);
     EXPECT_EQ(range->total, 1000);
     EXPECT_EQ(HttpResponseHeader("HTTP/1.1 416 X\r\nContent-Range: bytes */1000\r\n\r\n")
-                  .contentRange()->total,
+                  .contentRange()
+                  ->total,
               1000);
     EXPECT_FALSE(HttpResponseHeader("HTTP/1.1 206 X\r\nContent-Range: bytes 9-1/10\r\n\r\n")
                      .contentRange()
@@ -244,10 +247,9 @@ Decoded decode(const QByteArray& body, qsizetype piece) {
     ChunkedDecoder decoder;
     Decoded out;
     for (qsizetype at = 0; at < body.size(); at += piece) {
-        const auto result = decoder.feed(body.constData() + at, std::min(piece, body.size() - at),
-                                         [&](const char* data, qint64 length) {
-                                             out.data.append(data, length);
-                                         });
+        const auto result =
+            decoder.feed(body.constData() + at, std::min(piece, body.size() - at),
+                         [&](const char* data, qint64 length) { out.data.append(data, length); });
         out.framing += result.framingBytes;
         out.error = out.error || result.error;
     }
@@ -256,8 +258,8 @@ Decoded decode(const QByteArray& body, qsizetype piece) {
 }
 
 TEST(ChunkedDecoder, JoinsSizeLinesSplitAnywhere) {
-    const QByteArray body = "5;ext=1\r\nhello\r\n1A\r\n" + QByteArray(26, 'z') +
-                            "\r\n0\r\nTrailer: x\r\n\r\n";
+    const QByteArray body =
+        "5;ext=1\r\nhello\r\n1A\r\n" + QByteArray(26, 'z') + "\r\n0\r\nTrailer: x\r\n\r\n";
     for (qsizetype piece = 1; piece <= body.size(); ++piece) {
         const Decoded decoded = decode(body, piece);
         EXPECT_EQ(decoded.data, "hello" + QByteArray(26, 'z')) << piece;

@@ -207,15 +207,9 @@ TEST(URLModel, RefusesWhatCannotBeAHost) {
 // the address's choosing.
 TEST(URLModel, RefusesControlCharactersThatWouldReachACommand) {
     const char* refused[] = {
-        "http://host/a\r\nX-Injected: 1",
-        "http://host/a\177b",
-        "http://ho\tst/",
-        "ftp://host/a%0D%0ADELE%20b",
-        "ftp://host/a%00b",
-        "ftp://host/a%7F",
-        "ftp://us%0Aer:pw@host/",
-        "ftp://user:p%0D%0A@host/",
-        "http://user:%00@host/",
+        "http://host/a\r\nX-Injected: 1", "http://host/a\177b",       "http://ho\tst/",
+        "ftp://host/a%0D%0ADELE%20b",     "ftp://host/a%00b",         "ftp://host/a%7F",
+        "ftp://us%0Aer:pw@host/",         "ftp://user:p%0D%0A@host/", "http://user:%00@host/",
     };
     TURLRec rec = parsed(QStringLiteral("ftp://keep:me@site/dir/f.zip"));
     const TURLRec before = rec;

@@ -11,7 +11,7 @@ class FakeUserInterface : public UserInterface {
 public:
     QStringList calls;  // one entry per question, with its main argument
     bool yes = false;
-    QString savePath;   // answer of the save dialog; empty cancels
+    QString savePath;  // answer of the save dialog; empty cancels
     bool reviewAdds = true;
     // Questions are answered later, when the test calls answerPending(), when true.
     bool deferAnswers = false;
@@ -50,7 +50,8 @@ public:
         calls << QStringLiteral("offer %1").arg(links.size());
         offered = links;
         QList<PendingLink> chosen;
-        for (const OfferedLink& link : links) chosen << link.link;
+        for (const OfferedLink& link : links)
+            chosen << link.link;
         respond([answer, chosen] { answer(chosen); });
     }
     void browseFtpFolder(const QString& address) override { calls << "browse: " + address; }

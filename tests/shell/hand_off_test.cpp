@@ -8,6 +8,7 @@
 #include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
+#include "fake_user_interface.h"
 #include "platform/instance_protocol.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
@@ -16,7 +17,6 @@
 #include "shell/link_adder.h"
 #include "shell/settings_store.h"
 #include "support/temp_home.h"
-#include "fake_user_interface.h"
 
 namespace vantrel {
 namespace {
@@ -73,12 +73,14 @@ protected:
 
     // Runs what was posted to the event loop.
     static void pump() {
-        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
     }
 
     QStringList addresses() const {
         QStringList list;
-        for (int i = 0; i < manager.jobs().Count(); ++i) list << manager.jobs().Get(i)->URL();
+        for (int i = 0; i < manager.jobs().Count(); ++i)
+            list << manager.jobs().Get(i)->URL();
         return list;
     }
     TDClass* job(int i) const { return manager.jobs().Get(i); }
@@ -185,8 +187,8 @@ TEST_F(HandOffTest, AClipboardQuestionNeverAddsAnything) {
 }
 
 TEST_F(HandOffTest, OperaAllLinksAreOfferedOrRefused) {
-    receiver.receive(0, HandOffLines::secondStartPayload(
-                            {"/OperaAll", "page", "http://a/1.zip", "not a link", "ftp://a/2.zip"}));
+    receiver.receive(0, HandOffLines::secondStartPayload({"/OperaAll", "page", "http://a/1.zip",
+                                                          "not a link", "ftp://a/2.zip"}));
     pump();
     EXPECT_EQ(ui.calls, QStringList{"offer 2"});
     EXPECT_TRUE(ui.offered.at(0).preselected && ui.offered.at(1).preselected);
@@ -206,8 +208,8 @@ TEST_F(HandOffTest, AddCommandsValidateTheirNumbers) {
         int expectedThreads;
         int expectedPriority;
     } cases[] = {
-        {"8", "3", 8, 3},   {"0", "0", 5, 0},      {"-3", "5", 5, 2},
-        {"1000000", "9", 5, 2}, {"x", "", 5, 2},   {"64", "-1", 64, 2},
+        {"8", "3", 8, 3},       {"0", "0", 5, 0}, {"-3", "5", 5, 2},
+        {"1000000", "9", 5, 2}, {"x", "", 5, 2},  {"64", "-1", 64, 2},
     };
     settings.DefThreads = 5;
     publish();
@@ -227,9 +229,11 @@ TEST_F(HandOffTest, AddCommandsValidateTheirNumbers) {
 TEST_F(HandOffTest, AnAddCommandCarriesItsPropertiesAndStarts) {
     const QString headers = QString::fromLatin1(
         QByteArray("Authorization: Basic " + QByteArray("me:pw").toBase64() + "\r\n").toBase64());
-    receiver.receive(0, "URL=http://a/f.zip\r\nMode=start\r\nFileName=a:b?.zip\r\nSize=1234\r\n"
-                        "Path=" + home.path() + "/target/\r\nCustomHeaders=" + headers +
-                        "\r\nDeleteWhenDone=TRUE\r\nExitWhenDone=true\r\nDoNotRename=TRUE");
+    receiver.receive(0,
+                     "URL=http://a/f.zip\r\nMode=start\r\nFileName=a:b?.zip\r\nSize=1234\r\n"
+                     "Path=" +
+                         home.path() + "/target/\r\nCustomHeaders=" + headers +
+                         "\r\nDeleteWhenDone=TRUE\r\nExitWhenDone=true\r\nDoNotRename=TRUE");
     pump();
     ASSERT_EQ(manager.jobs().Count(), 1);
     TDClass* added = job(0);
@@ -319,15 +323,17 @@ TEST_F(HandOffTest, AFilePathOpensItsDownloadOrImportsTheFile) {
 
 TEST_F(HandOffTest, MultiLinkAddressesCarryOrNameTheirLinks) {
     const QString prefix = "vantrel://{7d7f50e2-69ae-49ef-91fe-164734fa26a8}/";
-    receiver.receive(0, "URL=" + prefix + "x;r=http%3A%2F%2Fpage%2F;u0=http%3A%2F%2Fa%2F1.zip;"
-                        "c0=first;u1=http%3A%2F%2Fa%2F2.zip\r\nOpera=true");
+    receiver.receive(0, "URL=" + prefix +
+                            "x;r=http%3A%2F%2Fpage%2F;u0=http%3A%2F%2Fa%2F1.zip;"
+                            "c0=first;u1=http%3A%2F%2Fa%2F2.zip\r\nOpera=true");
     pump();
     ASSERT_EQ(ui.offered.size(), 2);
     EXPECT_EQ(ui.offered.at(0).link, (PendingLink{"http://a/1.zip", "first", "http://page/"}));
 
     test::writeFile(home.path() + "/links.html", "<a href=1.zip>");
-    receiver.receive(0, "URL=" + prefix + "\r\nComment=" + home.path() + "/links.html\r\n"
-                        "Referer=http://x/");
+    receiver.receive(0, "URL=" + prefix + "\r\nComment=" + home.path() +
+                            "/links.html\r\n"
+                            "Referer=http://x/");
     pump();
     EXPECT_EQ(seams.extracted, QStringList{"<a href=1.zip>"});
 }

@@ -1,4 +1,3 @@
-#include "engine/download_job.h"
 #include "shell/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "common/letter_pair_codec.h"
 #include "common/ole_date.h"
 #include "common/secret_store.h"
+#include "engine/download_job.h"
 #include "platform/user_folders.h"
 #include "support/temp_home.h"
 
@@ -21,7 +21,7 @@ namespace vantrel {
 namespace {
 
 class FakeSecrets : public SecretStore {
-  public:
+public:
     std::optional<QString> read(const QString& key) override {
         const auto it = values.constFind(key);
         return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
@@ -55,7 +55,7 @@ QByteArray base64(const QByteArray& text) {
 }
 
 class SettingsStoreTest : public ::testing::Test {
-  protected:
+protected:
     QString settingsFile() const { return UserFolders::settingsFile(); }
 
     void writeGeneral(const QByteArray& lines) {
@@ -178,7 +178,7 @@ struct LoadCase {
 };
 
 class SettingsConversionTest : public SettingsStoreTest {
-  protected:
+protected:
     void run(const std::vector<LoadCase>& cases) {
         for (const LoadCase& c : cases) {
             SCOPED_TRACE(c.what);
@@ -580,7 +580,7 @@ void resetReadOnlyValues(TDataRec& r) {
 }
 
 class SettingsRoundTripTest : public SettingsStoreTest {
-  protected:
+protected:
     TDataRec roundTrip(const TDataRec& record, bool mainWindowExists) {
         QFile::remove(settingsFile());
         secrets.values.clear();

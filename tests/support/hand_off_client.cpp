@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: hand_off_client FOLDER KIND TEXT\n");
         return 2;
     }
-    const auto answer = vantrel::InstanceClient::send(QString::fromLocal8Bit(argv[1]),
-                                                      std::atoi(argv[2]),
-                                                      QString::fromLocal8Bit(argv[3]), 3000);
+    const auto answer = vantrel::InstanceClient::send(
+        QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), 3000);
     if (!answer) {
         std::puts("none");
         return 1;

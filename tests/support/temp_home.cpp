@@ -10,14 +10,19 @@ namespace vantrel::test {
 
 namespace {
 
-const char* const kVariables[7] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                   "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS",
+const char* const kVariables[7] = {"HOME",
+                                   "XDG_CONFIG_HOME",
+                                   "XDG_DATA_HOME",
+                                   "XDG_CACHE_HOME",
+                                   "XDG_RUNTIME_DIR",
+                                   "XDG_CONFIG_DIRS",
                                    "XDG_DOWNLOAD_DIR"};
 
 }  // namespace
 
 TempHome::TempHome() {
-    for (int i = 0; i < 7; ++i) saved_[i] = qgetenv(kVariables[i]);
+    for (int i = 0; i < 7; ++i)
+        saved_[i] = qgetenv(kVariables[i]);
     const QString base = dir_.path();
     QDir().mkpath(base + "/runtime");
     QFile::setPermissions(base + "/runtime",
