@@ -179,37 +179,37 @@ bool THTTPClient::Start(bool resume) {
         IfModifiedSince.clear();
 
     const ConnectionDefaults& defaults = ConnectionDefaults::shared();
-    HttpRequestSpec spec;
-    spec.url = url_;
-    spec.httpVersion = HttpVersion.isEmpty() ? defaults.httpVersion : HttpVersion;
-    spec.postData = PostData;
-    spec.ifModifiedSince = IfModifiedSince;
-    spec.sendCredentials = sendCredentialsAndCookies();
-    spec.accept = Accept;
-    spec.referer = Referer;
-    spec.acceptGzip = defaults.acceptGzip;
-    spec.resumed = resume;
-    spec.regetPos = regetPos_;
-    spec.regetTo = regetTo_;
-    spec.curPos = curPos_;
-    spec.openEndedRange = OpenEndedRange;
-    spec.rangeFromZero = RangeFromZero;
-    spec.userAgent = UserAgent;
-    spec.defaultUserAgent = defaults.userAgent;
-    spec.proxyType = ProxyType;
-    spec.proxyUser = ProxyUser;
-    spec.proxyPassword = ProxyPassword;
-    spec.rawRequest = RawRequest;
-    spec.ifRange = IfRange;
-    const bool mayCarryCookies = spec.sendCredentials;
+    HttpRequestFields fields;
+    fields.url = url_;
+    fields.httpVersion = HttpVersion.isEmpty() ? defaults.httpVersion : HttpVersion;
+    fields.postData = PostData;
+    fields.ifModifiedSince = IfModifiedSince;
+    fields.sendCredentials = sendCredentialsAndCookies();
+    fields.accept = Accept;
+    fields.referer = Referer;
+    fields.acceptGzip = defaults.acceptGzip;
+    fields.resumed = resume;
+    fields.regetPos = regetPos_;
+    fields.regetTo = regetTo_;
+    fields.curPos = curPos_;
+    fields.openEndedRange = OpenEndedRange;
+    fields.rangeFromZero = RangeFromZero;
+    fields.userAgent = UserAgent;
+    fields.defaultUserAgent = defaults.userAgent;
+    fields.proxyType = ProxyType;
+    fields.proxyUser = ProxyUser;
+    fields.proxyPassword = ProxyPassword;
+    fields.rawRequest = RawRequest;
+    fields.ifRange = IfRange;
+    const bool mayCarryCookies = fields.sendCredentials;
     const QString ownCookies = std::exchange(Cookies, QString());
     if (mayCarryCookies && !ownCookies.isEmpty()) {
-        spec.cookie = ownCookies;
+        fields.cookie = ownCookies;
     } else if (defaults.cookies) {
-        spec.cookie = defaults.cookies->cookieHeaderFor(url_.GetURL());
+        fields.cookie = defaults.cookies->cookieHeaderFor(url_.GetURL());
     }
     RawRequest.clear();
-    request_ = BuildHttpRequest(spec);
+    request_ = BuildHttpRequest(fields);
 
     transferOpen_ = true;
     lookUpAndConnect();

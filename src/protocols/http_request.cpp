@@ -11,77 +11,78 @@ QString basic(const QString& user, const QString& password) {
     return QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
 }
 
-bool usesProxyForm(const HttpRequestSpec& spec) {
-    if (spec.proxyType == 1) return true;
+bool usesProxyForm(const HttpRequestFields& fields) {
+    if (fields.proxyType == 1) return true;
     // An FTP proxy that takes the site in the user name, and an RTSP proxy, apply only to
     // their own schemes; for HTTP they count as no proxy.
-    const bool webScheme = spec.url.Protocol() == kHTTP || spec.url.Protocol() == kHTTPS ||
-                           spec.url.Protocol() == kMMS || spec.url.Protocol() == kMMST;
-    return (spec.proxyType == 3 || spec.proxyType == 5) && !webScheme;
+    const bool webScheme = fields.url.Protocol() == kHTTP || fields.url.Protocol() == kHTTPS ||
+                           fields.url.Protocol() == kMMS || fields.url.Protocol() == kMMST;
+    return (fields.proxyType == 3 || fields.proxyType == 5) && !webScheme;
 }
 
-QString methodLine(const HttpRequestSpec& spec, const QString& target) {
-    return (spec.postData.isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST ")) + target +
-           QStringLiteral(" HTTP/") + spec.httpVersion + QStringLiteral("\r\n");
+QString methodLine(const HttpRequestFields& fields, const QString& target) {
+    return (fields.postData.isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST ")) + target +
+           QStringLiteral(" HTTP/") + fields.httpVersion + QStringLiteral("\r\n");
 }
 
 QString line(const QString& name, const QString& value) {
     return name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
 }
 
-QString ifModifiedSinceLine(const HttpRequestSpec& spec) {
-    const int scheme = spec.url.Protocol();
-    if (spec.ifModifiedSince.isEmpty() || scheme == kMMS || scheme == kMMST) return {};
-    return line(QStringLiteral("If-Modified-Since"), spec.ifModifiedSince.trimmed());
+QString ifModifiedSinceLine(const HttpRequestFields& fields) {
+    const int scheme = fields.url.Protocol();
+    if (fields.ifModifiedSince.isEmpty() || scheme == kMMS || scheme == kMMST) return {};
+    return line(QStringLiteral("If-Modified-Since"), fields.ifModifiedSince.trimmed());
 }
 
-QString authorizationLine(const HttpRequestSpec& spec) {
-    const QString& user = spec.url.UserName();
-    if (user.isEmpty() || !spec.sendCredentials) return {};
+QString authorizationLine(const HttpRequestFields& fields) {
+    const QString& user = fields.url.UserName();
+    if (user.isEmpty() || !fields.sendCredentials) return {};
     // A user name of the single character 1 stands for an empty one.
     const QString name = user == QString(QChar(1)) ? QString() : user;
     return line(QStringLiteral("Authorization"),
-                QStringLiteral("Basic ") + basic(name, spec.url.Password()));
+                QStringLiteral("Basic ") + basic(name, fields.url.Password()));
 }
 
-QString acceptLine(const HttpRequestSpec& spec) {
+QString acceptLine(const HttpRequestFields& fields) {
     return line(QStringLiteral("Accept"),
-                spec.accept.isEmpty() ? QStringLiteral("*/*") : spec.accept);
+                fields.accept.isEmpty() ? QStringLiteral("*/*") : fields.accept);
 }
 
-QString refererLine(const HttpRequestSpec& spec) {
-    if (spec.referer.trimmed().isEmpty() || spec.url.Protocol() == kMMS) return {};
-    return line(QStringLiteral("Referer"), spec.referer);
+QString refererLine(const HttpRequestFields& fields) {
+    if (fields.referer.trimmed().isEmpty() || fields.url.Protocol() == kMMS) return {};
+    return line(QStringLiteral("Referer"), fields.referer);
 }
 
-QString rangeLines(const HttpRequestSpec& spec) {
-    const bool ranged = spec.resumed || spec.regetPos > 0 || spec.regetTo != 0;
-    if (!ranged || spec.url.Protocol() == kMMS) {
-        return spec.rangeFromZero && spec.url.Protocol() != kMMS
+QString rangeLines(const HttpRequestFields& fields) {
+    const bool ranged = fields.resumed || fields.regetPos > 0 || fields.regetTo != 0;
+    if (!ranged || fields.url.Protocol() == kMMS) {
+        return fields.rangeFromZero && fields.url.Protocol() != kMMS
                    ? QStringLiteral("Range: bytes=0-\r\nRequest-Range: bytes=0-\r\n")
                    : QString();
     }
     QString value;
-    if (spec.regetTo >= 0) value = QString::number(spec.curPos) + QLatin1Char('-');
-    if (spec.regetTo != 0 && !spec.openEndedRange) value += QString::number(spec.regetTo);
+    if (fields.regetTo >= 0) value = QString::number(fields.curPos) + QLatin1Char('-');
+    if (fields.regetTo != 0 && !fields.openEndedRange) value += QString::number(fields.regetTo);
     return line(QStringLiteral("Range"), QStringLiteral("bytes=") + value) +
            line(QStringLiteral("Request-Range"), QStringLiteral("bytes=") + value) +
-           (spec.ifRange.isEmpty() ? QString() : line(QStringLiteral("If-Range"), spec.ifRange));
+           (fields.ifRange.isEmpty() ? QString()
+                                     : line(QStringLiteral("If-Range"), fields.ifRange));
 }
 
-QString userAgentLine(const HttpRequestSpec& spec) {
-    const int scheme = spec.url.Protocol();
-    const QString path = spec.url.Path().toLower();
+QString userAgentLine(const HttpRequestFields& fields) {
+    const int scheme = fields.url.Protocol();
+    const QString path = fields.url.Path().toLower();
     if (scheme == kRTSP)
         return QStringLiteral("User-Agent: RealMedia Player Version 6.0.8.1649 (win32)\r\n");
     if (scheme == kHTTP && (path.endsWith(QStringLiteral(".mp3")) ||
-                            spec.referer.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive)))
-        return line(QStringLiteral("User-Agent"), spec.userAgent.isEmpty()
+                            fields.referer.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive)))
+        return line(QStringLiteral("User-Agent"), fields.userAgent.isEmpty()
                                                       ? QStringLiteral("NSPlayer/10.0.0.3646")
-                                                      : spec.userAgent);
+                                                      : fields.userAgent);
     if (scheme == kMMS || scheme == kMMST)
         return QStringLiteral("User-Agent: NSPlayer/11.0.5721.5145\r\n");
-    QString agent = spec.userAgent.isEmpty() ? spec.defaultUserAgent : spec.userAgent;
+    QString agent = fields.userAgent.isEmpty() ? fields.defaultUserAgent : fields.userAgent;
     if (agent.isEmpty()) return {};
     if (path.endsWith(QStringLiteral(".rm")) && !path.contains(QLatin1Char('?')))
         return QStringLiteral("User-Agent: RMA/1.0 (compatible; RealMedia)\r\n");
@@ -89,27 +90,27 @@ QString userAgentLine(const HttpRequestSpec& spec) {
     return line(QStringLiteral("User-Agent"), agent);
 }
 
-QString hostLine(const HttpRequestSpec& spec) {
-    return line(QStringLiteral("Host"), spec.url.HostInURL() + spec.url.PortSuffix());
+QString hostLine(const HttpRequestFields& fields) {
+    return line(QStringLiteral("Host"), fields.url.HostInURL() + fields.url.PortSuffix());
 }
 
-QString bodyLines(const HttpRequestSpec& spec) {
-    if (spec.postData.isEmpty()) return {};
+QString bodyLines(const HttpRequestFields& fields) {
+    if (fields.postData.isEmpty()) return {};
     return line(QStringLiteral("Content-Type"),
                 QStringLiteral("application/x-www-form-urlencoded")) +
-           line(QStringLiteral("Content-Length"), QString::number(spec.postData.toUtf8().size()));
+           line(QStringLiteral("Content-Length"), QString::number(fields.postData.toUtf8().size()));
 }
 
-QString cookieLine(const HttpRequestSpec& spec) {
-    const int scheme = spec.url.Protocol();
-    if (spec.cookie.isEmpty() || (scheme != kHTTP && scheme != kHTTPS)) return {};
-    return line(QStringLiteral("Cookie"), spec.cookie);
+QString cookieLine(const HttpRequestFields& fields) {
+    const int scheme = fields.url.Protocol();
+    if (fields.cookie.isEmpty() || (scheme != kHTTP && scheme != kHTTPS)) return {};
+    return line(QStringLiteral("Cookie"), fields.cookie);
 }
 
-QString proxyAuthorizationLine(const HttpRequestSpec& spec) {
-    if ((spec.proxyType != 1 && spec.proxyType != 5) || spec.proxyUser.isEmpty()) return {};
+QString proxyAuthorizationLine(const HttpRequestFields& fields) {
+    if ((fields.proxyType != 1 && fields.proxyType != 5) || fields.proxyUser.isEmpty()) return {};
     return line(QStringLiteral("Proxy-Authorization"),
-                QStringLiteral("Basic ") + basic(spec.proxyUser, spec.proxyPassword));
+                QStringLiteral("Basic ") + basic(fields.proxyUser, fields.proxyPassword));
 }
 
 bool isHostLine(const QString& headerLine) {
@@ -120,8 +121,8 @@ bool isHostLine(const QString& headerLine) {
 
 // The caller's header block, with exactly one Host line: its own when it has one (the
 // first), ours otherwise; it always ends with the blank line.
-QString rawHeaderBlock(const HttpRequestSpec& spec) {
-    QStringList lines = spec.rawRequest.split(QStringLiteral("\r\n"));
+QString rawHeaderBlock(const HttpRequestFields& fields) {
+    QStringList lines = fields.rawRequest.split(QStringLiteral("\r\n"));
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     bool hasHost = false;
@@ -131,7 +132,7 @@ QString rawHeaderBlock(const HttpRequestSpec& spec) {
         hasHost = true;
         return duplicate;
     });
-    QString block = hasHost ? QString() : hostLine(spec);
+    QString block = hasHost ? QString() : hostLine(fields);
     for (const QString& headerLine : lines)
         block += headerLine + QStringLiteral("\r\n");
     return block + QStringLiteral("\r\n");
@@ -139,26 +140,27 @@ QString rawHeaderBlock(const HttpRequestSpec& spec) {
 
 }  // namespace
 
-QByteArray BuildHttpRequest(const HttpRequestSpec& spec) {
+QByteArray BuildHttpRequest(const HttpRequestFields& fields) {
     QString text;
-    if (!spec.rawRequest.isEmpty()) {
-        text = methodLine(spec, spec.url.GetURL(true)) + rangeLines(spec) + rawHeaderBlock(spec);
-    } else if (usesProxyForm(spec)) {
-        text = methodLine(spec, spec.url.GetURL(true)) + ifModifiedSinceLine(spec) +
-               authorizationLine(spec) + userAgentLine(spec) + refererLine(spec) +
-               rangeLines(spec) + hostLine(spec) + acceptLine(spec) + proxyAuthorizationLine(spec) +
-               bodyLines(spec) + cookieLine(spec) +
+    if (!fields.rawRequest.isEmpty()) {
+        text = methodLine(fields, fields.url.GetURL(true)) + rangeLines(fields) +
+               rawHeaderBlock(fields);
+    } else if (usesProxyForm(fields)) {
+        text = methodLine(fields, fields.url.GetURL(true)) + ifModifiedSinceLine(fields) +
+               authorizationLine(fields) + userAgentLine(fields) + refererLine(fields) +
+               rangeLines(fields) + hostLine(fields) + acceptLine(fields) +
+               proxyAuthorizationLine(fields) + bodyLines(fields) + cookieLine(fields) +
                QStringLiteral(
                    "Proxy-Connection: Keep-Alive\r\nCache-Control: no-cache\r\n"
                    "Pragma: no-cache\r\n\r\n");
     } else {
-        text = methodLine(spec, spec.url.Path()) + ifModifiedSinceLine(spec) +
-               authorizationLine(spec) + acceptLine(spec) + refererLine(spec) +
-               (spec.acceptGzip ? QStringLiteral("Accept-Encoding: gzip\r\n") : QString()) +
-               rangeLines(spec) + userAgentLine(spec) + hostLine(spec) + bodyLines(spec) +
-               cookieLine(spec) + QStringLiteral("Pragma: no-cache\r\n\r\n");
+        text = methodLine(fields, fields.url.Path()) + ifModifiedSinceLine(fields) +
+               authorizationLine(fields) + acceptLine(fields) + refererLine(fields) +
+               (fields.acceptGzip ? QStringLiteral("Accept-Encoding: gzip\r\n") : QString()) +
+               rangeLines(fields) + userAgentLine(fields) + hostLine(fields) + bodyLines(fields) +
+               cookieLine(fields) + QStringLiteral("Pragma: no-cache\r\n\r\n");
     }
-    return text.toUtf8() + spec.postData.toUtf8();
+    return text.toUtf8() + fields.postData.toUtf8();
 }
 
 QString LoggableRequestHeader(const QByteArray& request) {

@@ -8,7 +8,7 @@
 namespace vantrel {
 
 // Everything a request depends on, gathered by the connection worker.
-struct HttpRequestSpec {
+struct HttpRequestFields {
     TURLRec url;
     QString httpVersion = QStringLiteral("1.1");
     QString postData;  // non-empty: a POST with this body
@@ -35,7 +35,7 @@ struct HttpRequestSpec {
 };
 
 // The request text: header lines, the blank line, then the body.
-QByteArray BuildHttpRequest(const HttpRequestSpec& spec);
+QByteArray BuildHttpRequest(const HttpRequestFields& fields);
 
 // The header part of a request as it may be logged: the values of Authorization,
 // Proxy-Authorization and Cookie lines become "***"; the body is left out.

@@ -10,22 +10,22 @@ namespace {
 
 // --- Requests -------------------------------------------------------------------------------
 
-HttpRequestSpec specFor(const QString& address) {
-    HttpRequestSpec spec;
-    EXPECT_TRUE(spec.url.SetURL(address));
-    spec.defaultUserAgent = "Agent/1";
-    return spec;
+HttpRequestFields specFor(const QString& address) {
+    HttpRequestFields fields;
+    EXPECT_TRUE(fields.url.SetURL(address));
+    fields.defaultUserAgent = "Agent/1";
+    return fields;
 }
 
-QString requestText(const HttpRequestSpec& spec) {
-    return QString::fromUtf8(BuildHttpRequest(spec));
+QString requestText(const HttpRequestFields& fields) {
+    return QString::fromUtf8(BuildHttpRequest(fields));
 }
 
 TEST(HttpRequest, DirectFormInTheOrderServersHaveAlwaysSeen) {
-    HttpRequestSpec spec = specFor("http://host:8080/dir/f.zip?x=1");
-    spec.referer = "http://page/";
-    spec.acceptGzip = true;
-    EXPECT_EQ(requestText(spec),
+    HttpRequestFields fields = specFor("http://host:8080/dir/f.zip?x=1");
+    fields.referer = "http://page/";
+    fields.acceptGzip = true;
+    EXPECT_EQ(requestText(fields),
               "GET /dir/f.zip?x=1 HTTP/1.1\r\n"
               "Accept: */*\r\n"
               "Referer: http://page/\r\n"
@@ -53,14 +53,14 @@ TEST(HttpRequest, RangesAskForWhatIsMissing) {
         {0, 0, 0, false, false, false, ""},
     };
     for (const auto& c : cases) {
-        HttpRequestSpec spec = specFor("http://h/f");
-        spec.regetPos = c.regetPos;
-        spec.regetTo = c.regetTo;
-        spec.curPos = c.curPos;
-        spec.resumed = c.resumed;
-        spec.openEndedRange = c.openEnded;
-        spec.rangeFromZero = c.fromZero;
-        const QString text = requestText(spec);
+        HttpRequestFields fields = specFor("http://h/f");
+        fields.regetPos = c.regetPos;
+        fields.regetTo = c.regetTo;
+        fields.curPos = c.curPos;
+        fields.resumed = c.resumed;
+        fields.openEndedRange = c.openEnded;
+        fields.rangeFromZero = c.fromZero;
+        const QString text = requestText(fields);
         const qsizetype at = text.indexOf("Range:");
         const QString ranges = at < 0 ? QString() : text.mid(at, text.indexOf("User-Agent") - at);
         EXPECT_EQ(ranges, c.lines) << c.regetPos << " " << c.regetTo;
@@ -68,13 +68,13 @@ TEST(HttpRequest, RangesAskForWhatIsMissing) {
 }
 
 TEST(HttpRequest, ProxyFormCarriesTheWholeAddressAndNoCompression) {
-    HttpRequestSpec spec = specFor("http://me:pw@host/f.zip");
-    spec.sendCredentials = true;
-    spec.proxyType = 1;
-    spec.proxyUser = "proxyuser";
-    spec.proxyPassword = "proxypw";
-    spec.acceptGzip = true;
-    const QString text = requestText(spec);
+    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    fields.sendCredentials = true;
+    fields.proxyType = 1;
+    fields.proxyUser = "proxyuser";
+    fields.proxyPassword = "proxypw";
+    fields.acceptGzip = true;
+    const QString text = requestText(fields);
     EXPECT_TRUE(text.startsWith("GET http://host/f.zip HTTP/1.1\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Authorization: Basic bWU6cHc=\r\n"));
     EXPECT_TRUE(text.contains("Proxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cHc=\r\n"));
@@ -83,10 +83,10 @@ TEST(HttpRequest, ProxyFormCarriesTheWholeAddressAndNoCompression) {
 }
 
 TEST(HttpRequest, ALoginIsSentOnlyToItsOrigin) {
-    HttpRequestSpec spec = specFor("http://me:pw@host/f.zip");
-    EXPECT_FALSE(requestText(spec).contains("Authorization"));
-    spec.sendCredentials = true;
-    EXPECT_TRUE(requestText(spec).contains("Authorization: Basic bWU6cHc=\r\n"));
+    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    EXPECT_FALSE(requestText(fields).contains("Authorization"));
+    fields.sendCredentials = true;
+    EXPECT_TRUE(requestText(fields).contains("Authorization: Basic bWU6cHc=\r\n"));
 }
 
 TEST(HttpRequest, ARawRequestAlwaysHasExactlyOneHost) {
@@ -98,10 +98,10 @@ TEST(HttpRequest, ARawRequestAlwaysHasExactlyOneHost) {
         {"Accept: a/b\r\nhost: other\r\nHost: third\r\n", "host: other\r\n"},
     };
     for (const auto& c : cases) {
-        HttpRequestSpec spec = specFor("http://h:81/f");
-        spec.rawRequest = c.raw;
-        spec.postData = "a=1";
-        const QString text = requestText(spec);
+        HttpRequestFields fields = specFor("http://h:81/f");
+        fields.rawRequest = c.raw;
+        fields.postData = "a=1";
+        const QString text = requestText(fields);
         EXPECT_TRUE(text.startsWith("POST http://h:81/f HTTP/1.1\r\n")) << text.toStdString();
         EXPECT_EQ(text.count("ost:", Qt::CaseInsensitive), 1) << text.toStdString();
         EXPECT_TRUE(text.contains(c.host)) << text.toStdString();
@@ -110,13 +110,13 @@ TEST(HttpRequest, ARawRequestAlwaysHasExactlyOneHost) {
 }
 
 TEST(HttpRequest, SecretsNeverReachTheLog) {
-    HttpRequestSpec spec = specFor("http://me:pw@host/f.zip");
-    spec.sendCredentials = true;
-    spec.cookie = "session=abc";
-    spec.proxyType = 1;
-    spec.proxyUser = "u";
-    spec.postData = "password=hunter2";
-    const QString logged = LoggableRequestHeader(BuildHttpRequest(spec));
+    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    fields.sendCredentials = true;
+    fields.cookie = "session=abc";
+    fields.proxyType = 1;
+    fields.proxyUser = "u";
+    fields.postData = "password=hunter2";
+    const QString logged = LoggableRequestHeader(BuildHttpRequest(fields));
     EXPECT_TRUE(logged.contains("Authorization: ***"));
     EXPECT_TRUE(logged.contains("Proxy-Authorization: ***"));
     EXPECT_TRUE(logged.contains("Cookie: ***"));
