@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "fuzz_check.h"
 #include "protocols/chunked_decoder.h"
 
 using vantrel::ChunkedDecoder;
+using vantrel::fuzz::check;
 
 namespace {
 
@@ -30,7 +31,8 @@ Outcome decode(const QByteArray& body, qsizetype piece) {
         out.framing += result.framingBytes;
         out.error = result.error;
         out.done = decoder.done();
-        if ((out.error || out.done) && out.framing + out.data.size() != at + length) std::abort();
+        check(!(out.error || out.done) || out.framing + out.data.size() == at + length,
+              "at the end every byte read is data or framing");
     }
     return out;
 }
@@ -45,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Outcome whole = decode(body, body.size() ? body.size() : 1);
     const Outcome split = decode(body, piece);
-    if (whole.done != split.done || whole.error != split.error) std::abort();
-    if (!whole.error && whole.data != split.data) std::abort();
-    if (!whole.error && !whole.done && whole.framing + whole.data.size() != body.size())
-        std::abort();
+    check(whole.done == split.done && whole.error == split.error,
+          "the reads reach the same end as all the bytes at once");
+    check(whole.error || whole.data == split.data, "the reads give the same data");
+    check(whole.error || whole.done || whole.framing + whole.data.size() == body.size(),
+          "every byte of an unfinished body is data or framing");
     return 0;
 }

@@ -4,20 +4,13 @@
 // bytes. A broken promise aborts, so that the fuzzer keeps the input.
 
 #include <QBuffer>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/index_file.h"
 #include "engine/index_sections.h"
 #include "engine/work_file_layout.h"
+#include "fuzz_check.h"
 
 namespace vantrel::fuzz {
-
-inline void check(bool condition, const char* promise) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", promise);
-    std::abort();
-}
 
 // Lines hold no break and no zero byte, and those of section FILE come first.
 inline void checkLines(const TIndFile& index) {

@@ -5,47 +5,21 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include "common/secret_store.h"
 #include "engine/download_job.h"
 #include "engine/download_list_file.h"
 #include "engine/job_list.h"
+#include "fuzz_check.h"
+#include "support/memory_secret_store.h"
+
+using vantrel::fuzz::check;
 
 namespace vantrel {
 namespace {
-
-void check(bool condition, const char* promise) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", promise);
-    std::abort();
-}
-
-class MemorySecrets : public SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override {
-        const auto it = secrets_.constFind(key);
-        return it == secrets_.cend() ? std::nullopt : std::optional(*it);
-    }
-    bool write(const QString& key, const QString& secret) override {
-        if (secret.isEmpty())
-            secrets_.remove(key);
-        else
-            secrets_.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override { return secrets_.remove(key) > 0; }
-    QString description() const override { return QStringLiteral("memory"); }
-
-private:
-    QHash<QString, QString> secrets_;
-};
 
 bool noneOrNotNegative(double time) {
     return time == -1 || !(time < 0);
@@ -92,7 +66,7 @@ const QString& listPath() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantrel;
     const DownloadListFile::SaveContext context{45000, 30};
-    MemorySecrets secrets;
+    test::MemorySecretStore secrets;
 
     DownloadListFile firstFile(secrets);
     const auto first =

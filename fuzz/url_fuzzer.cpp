@@ -3,29 +3,21 @@
 
 #include <QString>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "common/safe_file_name.h"
+#include "fuzz_check.h"
+#include "platform/character_classes.h"
 #include "protocols/link_file_name.h"
 #include "protocols/url_rec.h"
+
+using vantrel::fuzz::check;
 
 namespace vantrel {
 namespace {
 
-void check(bool condition, const char* promise) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", promise);
-    std::abort();
-}
-
-bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 bool hasControl(QStringView text) {
     for (const QChar c : text)
-        if (isControl(c.unicode())) return true;
+        if (isControlCharacter(c.unicode())) return true;
     return false;
 }
 

@@ -16,17 +16,13 @@
 #include <csignal>
 #include <cstdio>
 
-#include "common/program_log.h"
-#include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "engine/segment_controller.h"
 #include "engine/single_download.h"
 #include "platform/termination_signals.h"
-#include "platform/user_folders.h"
-#include "protocols/connection_defaults.h"
 #include "shell/identity.h"
-#include "shell/settings_store.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -64,23 +60,6 @@ QString progressText(TDClass& job) {
            QStringLiteral("  ") + rate;
 }
 
-// Loads the user's settings (read, never written back) so the defaults match the desktop
-// program's.
-bool loadSettings(std::unique_ptr<SecretStore>& secrets) {
-    secrets = SecretStore::open(UserFolders::defaultDataFolder() + QStringLiteral("secrets"));
-    SettingsStore store(UserFolders::settingsFile(), UserFolders::machineSettingsFiles(), *secrets);
-    if (!store.open()) {
-        printError(store.error());
-        return false;
-    }
-    TDataRec settings = store.LoadSettings({});
-    PublishSettings(settings);
-    ConnectionDefaults& defaults = ConnectionDefaults::shared();
-    defaults.userAgent = settings.UserAgent;
-    defaults.acceptGzip = store.ReadSetting(u"AcceptGZip") == QLatin1String("TRUE");
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,8 +89,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<SecretStore> secrets;
-    if (!loadSettings(secrets)) return 1;
+    // The user's settings (read, never written back), so the defaults match the desktop
+    // program's. A name given with -o is the user's: a file of that name is replaced, and a
+    // work file of that name is resumed whoever started it.
+    const bool overwrite = parser.isSet(QStringLiteral("o"));
+    UserSettings settings;
+    QString error;
+    if (!settings.load({}, &error, [overwrite](TDataRec& record) {
+            if (overwrite) record.OverwriteMode = 1;
+        })) {
+        printError(error);
+        return 1;
+    }
 
     SingleDownload::Options options;
     options.url = parser.positionalArguments().first();
@@ -119,7 +108,6 @@ int main(int argc, char** argv) {
                                                             : QDir::currentPath())
                          .absolutePath();
     options.name = parser.value(QStringLiteral("o"));
-    options.overwrite = parser.isSet(QStringLiteral("o"));
     options.threads = CurrentSettings()->DefThreads;
     if (parser.isSet(QStringLiteral("n"))) {
         bool ok = false;

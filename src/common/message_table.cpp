@@ -1,6 +1,6 @@
 #include "common/message_table.h"
 
-#include <atomic>
+#include "common/published.h"
 
 namespace vantrel {
 
@@ -28,9 +28,8 @@ void MessageTable::replace(int number, const QString& text) {
 
 namespace {
 
-std::atomic<std::shared_ptr<const MessageTable>>& current() {
-    static std::atomic<std::shared_ptr<const MessageTable>> table{
-        std::make_shared<const MessageTable>(MessageTable::builtIn())};
+Published<MessageTable>& current() {
+    static Published<MessageTable> table(MessageTable::builtIn());
     return table;
 }
 
@@ -43,7 +42,7 @@ std::shared_ptr<const MessageTable> CurrentMessages() {
 }
 
 void PublishMessages(MessageTable table) {
-    current().store(std::make_shared<const MessageTable>(std::move(table)));
+    current().store(std::move(table));
 }
 
 QString Msg(int number) {

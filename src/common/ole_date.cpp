@@ -4,24 +4,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/character_classes.h"
+
 namespace vantrel {
 
 namespace {
 
-const QDateTime& epoch() {
-    static const QDateTime kEpoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
-    return kEpoch;
-}
+// Day 0; the day counts are by calendar, so the epoch is a date, not a moment.
+const QDate kEpoch(1899, 12, 30);
 
 constexpr double kMsPerDay = 86400000.0;
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -30,7 +22,7 @@ double oleFromDateTime(const QDateTime& time) {
     // Whole days by calendar, so a day-light saving change inside the span does not shift
     // the time of day.
     const QDateTime local = time.toLocalTime();
-    const qint64 days = epoch().date().daysTo(local.date());
+    const qint64 days = kEpoch.daysTo(local.date());
     const double fraction = local.time().msecsSinceStartOfDay() / kMsPerDay;
     return static_cast<double>(days) + fraction;
 }
@@ -39,7 +31,7 @@ QDateTime dateTimeFromOle(double days) {
     if (!std::isfinite(days) || days < -657434.0 || days > 2958465.0) return {};
     const double whole = std::floor(days);
     const auto ms = static_cast<int>(std::llround((days - whole) * kMsPerDay));
-    const QDate date = epoch().date().addDays(static_cast<qint64>(whole));
+    const QDate date = kEpoch.addDays(static_cast<qint64>(whole));
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)), Qt::LocalTime);
 }
 
@@ -60,7 +52,7 @@ std::optional<double> decodeOleHex(QStringView text) {
     if (text.size() != 16) return std::nullopt;
     std::uint64_t bits = 0;
     for (int digit = 0; digit < 16; ++digit) {
-        const int value = hexValue(text.at(digit));
+        const int value = hexDigitValue(text.at(digit).unicode());
         if (value < 0) return std::nullopt;
         // Two digits per byte, the high nibble first; bytes least significant first.
         const int shift = 8 * (digit / 2) + (digit % 2 == 0 ? 4 : 0);

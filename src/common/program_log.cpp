@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QTime>
 #include <cstdio>
+#include <optional>
 
 #include "common/settings_record.h"
 #include "platform/user_folders.h"
@@ -19,8 +20,7 @@ namespace {
 struct LogState {
     QMutex mutex;
     ProgramLog::Options options;
-    QString path;
-    bool pathFixed = false;
+    std::optional<QString> path;  // fixed at the first line
 };
 
 LogState& state() {
@@ -30,18 +30,17 @@ LogState& state() {
 
 // The path is fixed at the first line, when an old log is also set aside under "/L".
 const QString& fixPath(LogState& s) {
-    if (s.pathFixed) return s.path;
-    s.pathFixed = true;
+    if (s.path) return *s.path;
     const QString folder =
         s.options.folder.isEmpty() ? UserFolders::privateRuntimeFolder() : s.options.folder;
-    if (folder.isEmpty()) return s.path;
-    s.path = folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral("vt.log");
-    if (s.options.forced && QFile::exists(s.path)) {
-        const QString backup = s.path.chopped(4) + QStringLiteral(".bak");
+    s.path =
+        folder.isEmpty() ? QString() : UserFolders::withSlash(folder) + QStringLiteral("vt.log");
+    if (s.options.forced && !s.path->isEmpty() && QFile::exists(*s.path)) {
+        const QString backup = s.path->chopped(4) + QStringLiteral(".bak");
         QFile::remove(backup);
-        QFile::rename(s.path, backup);
+        QFile::rename(*s.path, backup);
     }
-    return s.path;
+    return *s.path;
 }
 
 }  // namespace
@@ -78,8 +77,7 @@ void configure(const Options& options) {
     LogState& s = state();
     QMutexLocker lock(&s.mutex);
     s.options = options;
-    s.path.clear();
-    s.pathFixed = false;
+    s.path.reset();
 }
 
 QString path() {

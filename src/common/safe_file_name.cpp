@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "platform/character_classes.h"
+
 namespace vantrel {
 
 namespace {
@@ -18,11 +20,10 @@ bool isBidiControl(char16_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
-// Characters that must not reach a file name: C0 and C1 controls with DEL, bidirectional
-// controls, and surrogates (only ever called for one that has no partner).
+// Characters that must not reach a file name: control characters, bidirectional controls,
+// and surrogates (only ever called for one that has no partner).
 bool isUnwanted(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || isBidiControl(u) || c.isSurrogate();
+    return isControlCharacter(c.unicode()) || isBidiControl(c.unicode()) || c.isSurrogate();
 }
 
 // Bytes of UTF-8 for one UTF-16 unit; the two halves of a pair add up to the pair's four.

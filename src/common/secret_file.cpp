@@ -8,6 +8,7 @@
 
 #include "common/program_log.h"
 #include "platform/atomic_file.h"
+#include "platform/character_classes.h"
 
 namespace vantrel {
 
@@ -22,17 +23,13 @@ bool isUnreserved(char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // Only what toPercentEncoding() writes is accepted, so a line damaged in any way is noticed
 // rather than decoded into a wrong secret.
 std::optional<QString> decode(const QByteArray& encoded) {
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         if (isUnreserved(encoded[i])) continue;
-        if (encoded[i] != '%' || i + 2 >= encoded.size() || !isHexDigit(encoded[i + 1]) ||
-            !isHexDigit(encoded[i + 2]))
+        if (encoded[i] != '%' || i + 2 >= encoded.size() || hexDigitValue(encoded[i + 1]) < 0 ||
+            hexDigitValue(encoded[i + 2]) < 0)
             return std::nullopt;
         i += 2;
     }

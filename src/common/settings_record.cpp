@@ -1,13 +1,13 @@
 #include "common/settings_record.h"
 
-#include <atomic>
+#include "common/published.h"
 
 namespace vantrel {
 
 namespace {
 
-std::atomic<std::shared_ptr<const TDataRec>>& current() {
-    static std::atomic<std::shared_ptr<const TDataRec>> record{std::make_shared<const TDataRec>()};
+Published<TDataRec>& current() {
+    static Published<TDataRec> record(TDataRec{});
     return record;
 }
 
@@ -18,7 +18,7 @@ std::shared_ptr<const TDataRec> CurrentSettings() {
 }
 
 void PublishSettings(TDataRec record) {
-    current().store(std::make_shared<const TDataRec>(std::move(record)));
+    current().store(std::move(record));
 }
 
 }  // namespace vantrel

@@ -86,6 +86,7 @@ struct TDataRec {
     bool AcceptDroppedURLs = true;
     int MaxID = 1;
     QString UserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)");
+    bool AcceptGZip = false;  // requests offer compressed answers
     quint8 DblClickAction = 0;
     int LogLimit = 10000;
     int HistoryPeriod = 92;

@@ -1,8 +1,8 @@
 #include "engine/an_stream.h"
 
-#include <QStringDecoder>
-
 #include "common/ole_date.h"
+#include "common/text_decoding.h"
+#include "engine/line_break_codec.h"
 #include "engine/savable.h"
 
 namespace vantrel {
@@ -11,8 +11,6 @@ namespace {
 
 constexpr QByteArrayView kHeadLine = "Stream 1.2 File";
 constexpr QByteArrayView kObjectMarker = "[Object]";
-constexpr char kEncodedLF = '\x01';
-constexpr char kEncodedCR = '\x02';
 
 // Blanks as the older versions trimmed them: every byte up to the space.
 bool isBlank(char c) {
@@ -94,9 +92,7 @@ void TAnStream::WriteInt64IfNotZero(QByteArrayView key, qint64 value) {
 }
 
 void TAnStream::WriteText(QByteArrayView key, QStringView text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('\n', kEncodedLF).replace('\r', kEncodedCR);
-    writeLine(key, bytes);
+    writeLine(key, escapeLineBreaks(text.toString()).toUtf8());
 }
 
 void TAnStream::WriteTextIfNotEmpty(QByteArrayView key, QStringView text) {
@@ -194,26 +190,15 @@ bool TAnStream::ReadFlag(QByteArrayView key, bool absent) const {
     return text ? trimmed(*text) == "True" : absent;
 }
 
-QString TAnStream::DecodeText(QByteArrayView bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    return text;
-}
-
 QString TAnStream::ReadRawText(QByteArrayView key) const {
     const auto text = value(key);
-    return text ? DecodeText(*text) : QString();
+    return text ? decodeUtf8OrLatin1(*text) : QString();
 }
 
 QString TAnStream::ReadText(QByteArrayView key, const QString& absent) const {
     const auto text = value(key);
     if (!text) return absent;
-    QString decoded = DecodeText(*text);
-    decoded.replace(QLatin1Char(kEncodedLF), QLatin1Char('\n'))
-        .replace(QLatin1Char(kEncodedCR), QLatin1Char('\r'));
-    return decoded;
+    return unescapeLineBreaks(decodeUtf8OrLatin1(*text));
 }
 
 double TAnStream::ReadDateTime(QByteArrayView key, double absent, double unreadable) const {

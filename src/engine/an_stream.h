@@ -91,9 +91,6 @@ public:
     // `unreadable` unless the value is exactly 16 hexadecimal digits.
     double ReadDateTime(QByteArrayView key, double absent, double unreadable) const;
 
-    // How the stream reads bytes as text: UTF-8, or Latin-1 when they are not valid UTF-8.
-    static QString DecodeText(QByteArrayView bytes);
-
     // Called by an object's Load when its record cannot be taken (a required key is missing or
     // unreadable); the reader then drops the object. The reason goes to the log, so it must
     // not quote a secret.

@@ -1,6 +1,5 @@
 #include "engine/completion_runner.h"
 
-#include "common/message_table.h"
 #include "common/ole_date.h"
 #include "common/settings_record.h"
 #include "engine/completion_test.h"

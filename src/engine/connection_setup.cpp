@@ -1,7 +1,10 @@
 #include "engine/connection_setup.h"
 
 #include "common/settings_record.h"
+#include "engine/download_job.h"
 #include "protocols/http_client.h"
+#include "protocols/http_response_header.h"
+#include "protocols/redirect_target.h"
 
 namespace vantrel {
 
@@ -35,6 +38,36 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     // and whatever is on its way when the connection is cut is fetched twice.
     worker.OpenEndedRange = false;
     worker.AutoResume = false;
+}
+
+bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& settings) {
+    const QString address = job.CurrentURL();
+    QString error;
+    if (!worker.SetURL(address, &error)) {
+        job.ErrorText = job.FName + QStringLiteral(": ") + error;
+        return false;
+    }
+    ConfigureConnection(worker, settings);
+    worker.SetUserName(job.UserName.trimmed());
+    worker.SetPassword(job.Password.trimmed());
+    worker.Cookies = job.CustomCookie;
+    worker.Referer = job.RefererType == 1 ? FolderReferer(address) : job.Referer;
+    worker.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job.CustomHeaders.toLatin1()));
+    return true;
+}
+
+bool IsRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<QString> RedirectTargetOf(const THTTPClient& worker) {
+    const auto location = HttpResponseHeader(worker.Header()).value("Location");
+    if (!location) return std::nullopt;
+    return RedirectTarget(worker.GetURL(), QString::fromLatin1(*location));
+}
+
+QString HttpFailureText(const TDClass& job, int status) {
+    return job.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
 }
 
 QString FolderReferer(const QString& address) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/work_file_layout.h"
+#include "platform/system_io.h"
 
 namespace vantrel {
 
@@ -35,23 +36,10 @@ namespace {
 // A file is made durable at most this often in the background.
 constexpr auto kSyncInterval = std::chrono::seconds(1);
 
-QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool writeFully(int fd, const char* data, qint64 length, qint64 position, int* error) {
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(length), position);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = errno;
-            return false;
-        }
-        data += n;
-        length -= n;
-        position += n;
-    }
-    return true;
+    if (writeAllAt(fd, data, length, position)) return true;
+    *error = errno;
+    return false;
 }
 
 // Allocates [0, size) for real, or as a sparse size where the file system has no fallocate.
@@ -66,15 +54,6 @@ bool allocate(int fd, qint64 size, int* error) {
     if (::ftruncate(fd, size) == 0) return true;
     *error = errno;
     return false;
-}
-
-// The first position at or after `position` that the map does not hold.
-qint64 firstMissing(const TMapClass& map, qint64 position) {
-    const auto& items = map.Items();
-    auto it = std::upper_bound(items.begin(), items.end(), position,
-                               [](qint64 p, const TMapItem& item) { return p < item.first; });
-    if (it != items.begin() && std::prev(it)->contains(position)) return std::prev(it)->end;
-    return position;
 }
 
 }  // namespace
@@ -190,7 +169,7 @@ void DiskWriter::runSyncs() {
         }
         channel.syncDone_.notify_all();
         if (!ok && !channel.failed_.exchange(true)) {
-            const QString text = errorText(error);
+            const QString text = systemErrorText(error);
             notify(request.channel, [error, text](Listener& l) {
                 if (l.failed) l.failed(error, text);
             });
@@ -314,7 +293,7 @@ void DiskWriter::perform(Op& op) {
         }
     }
     if (!ok && !channel.failed_.exchange(true)) {
-        const QString text = errorText(error);
+        const QString text = systemErrorText(error);
         notify(op.channel, [error, text](Listener& l) {
             if (l.failed) l.failed(error, text);
         });
@@ -335,7 +314,7 @@ bool DiskWriter::Channel::syncNow(int* error) {
 
 QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const {
     TIndFile index = request.file;
-    index.WriteText(u"FILE", u"BootID", bootId());
+    index.WriteText(TIndFile::kFileSection, u"BootID", bootId());
     TMapClass durable;
     {
         std::lock_guard lock(syncState_);
@@ -343,7 +322,7 @@ QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const 
     }
     for (const Section& section : request.sections) {
         // On the disk: the part of the section that the last sync saw whole, from its base.
-        const qint64 onDisk = firstMissing(durable, section.base - section.offset) + section.offset;
+        const qint64 onDisk = durable.FirstMissing(section.base - section.offset) + section.offset;
         index.WriteNumber(section.name, u"Start", std::min(onDisk, section.handedOver));
         index.WriteNumber(section.name, u"End", section.end);
         index.WriteNumber(section.name, u"Offset", section.offset);

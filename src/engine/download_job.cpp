@@ -1,7 +1,6 @@
 #include "engine/download_job.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
@@ -10,31 +9,10 @@
 #include "common/version.h"
 #include "engine/job_list.h"
 #include "engine/segment_controller.h"
+#include "engine/unique_free_name.h"
 #include "protocols/protocol.h"
 
 namespace vantrel {
-
-namespace {
-
-struct SchemeInfo {
-    QStringView prefix;  // compared in upper case
-    int protocol;
-    QStringView connectionPrefix;
-};
-
-constexpr SchemeInfo kSchemes[] = {
-    {u"HTTP://", kHTTP, u"HTTP"}, {u"FTP://", kFTP, u"FTP"},    {u"HTTPS://", kHTTPS, u"HTTPS"},
-    {u"MMS://", kMMS, u"MMS"},    {u"MMST://", kMMST, u"MMST"}, {u"RTSP://", kRTSP, u"RTSP"},
-    {u"PNM://", kPNM, u"PNM"},    {u"FILE://", kFILE, u"FILE"},
-};
-
-QStringView connectionPrefixOf(int protocol) {
-    for (const SchemeInfo& scheme : kSchemes)
-        if (scheme.protocol == protocol) return scheme.connectionPrefix;
-    return u"HTTP";
-}
-
-}  // namespace
 
 TDClass::TDClass(QObject* parent) : QObject(parent), TWDClass(kDownloadJobKind) {
     const auto settings = CurrentSettings();
@@ -129,27 +107,18 @@ void TDClass::SetProtocol(int code) {
 }
 
 void TDClass::UpdateProtocol() {
-    const QString address = CurrentURL();
-    for (const SchemeInfo& scheme : kSchemes) {
-        if (address.startsWith(scheme.prefix, Qt::CaseInsensitive)) {
-            SetProtocol(scheme.protocol);
-            break;
-        }
-    }
-    namePrefix_ = connectionPrefixOf(Protocol).toString();
+    if (const std::optional<int> protocol = protocolOfAddress(CurrentURL())) SetProtocol(*protocol);
+    // Connections are named after the scheme; a protocol no address names counts as HTTP.
+    const QStringView scheme = schemeName(Protocol);
+    namePrefix_ = scheme.isEmpty() ? QStringLiteral("HTTP") : scheme.toString().toUpper();
 }
 
 QString TDClass::WorkFilePath() const {
     return FFolder + FName + WorkFileExtension;
 }
 
-bool TDClass::WorkFileExists() const {
-    return QFileInfo::exists(WorkFilePath());
-}
-
 bool TDClass::NameTaken(const QString& name) const {
-    return QFileInfo::exists(FFolder + name) ||
-           (!WorkFileExtension.isEmpty() && QFileInfo::exists(FFolder + name + WorkFileExtension));
+    return vantrel::NameTaken(FFolder, name, WorkFileExtension);
 }
 
 bool TDClass::HasPlaceholderName() const {
@@ -235,6 +204,12 @@ void TDClass::Start() {
 SegmentController& TDClass::controller() {
     if (!controller_) controller_ = std::make_unique<SegmentController>(*this);
     return *controller_;
+}
+
+void TDClass::StopByUser() {
+    if (!running_) return;
+    StatusKind = JobStatus::kUserStopped;
+    Stop();
 }
 
 void TDClass::Stop() {

@@ -92,7 +92,6 @@ public:
     // data folder.
     QString DefaultIndexFile() const;
     QString WorkFilePath() const;
-    bool WorkFileExists() const;
     // Whether `name` is taken in the target folder, as is or as a work file.
     bool NameTaken(const QString& name) const;
     // "download….dat": a placeholder name that a better proposal may replace.
@@ -164,6 +163,9 @@ public:
     // Ends a run. The caller sets StatusKind first: 3 when the user stops the job, 5 on an
     // error or before deleting it.
     void Stop();
+    // Stops a running job as the user does (StatusKind 3); a job that does not run is left
+    // as it is.
+    void StopByUser();
 
     // The queue's view of the job: recomputes the eligible bit and keeps the list's count.
     bool UpdateEligible(EligibleReason reason = EligibleReason::kOrdinary);

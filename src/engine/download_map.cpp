@@ -63,6 +63,11 @@ qint64 TMapClass::NextReceived(qint64 position) const {
     return std::max(position, it->first);
 }
 
+qint64 TMapClass::FirstMissing(qint64 position) const {
+    const auto it = itemAtOrAfter(position);
+    return it != items_.end() && it->contains(position) ? it->end : position;
+}
+
 TMapClass::Coverage TMapClass::Classify(qint64 first, qint64 last) const {
     const auto atFirst = itemAtOrAfter(first);
     if (atFirst != items_.end() && atFirst->contains(first))

@@ -40,6 +40,8 @@ public:
     // The position itself when it lies in an item, else the first position of the first item
     // beyond it; -1 when there is none.
     qint64 NextReceived(qint64 position) const;
+    // The first position at or after `position` that no item holds.
+    qint64 FirstMissing(qint64 position) const;
     Coverage Classify(qint64 first, qint64 last) const;
     void CopyFrom(const TMapClass& map);
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system_io.h"
+
 namespace vantrel {
 
 namespace {
@@ -38,10 +40,6 @@ bool moveWithoutReplaceFallback(const QByteArray& from, const QByteArray& to, QS
 }
 
 }  // namespace
-
-QString systemErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool moveFile(const QString& from, const QString& to, bool replace, QString* error) {
     const QByteArray source = QFile::encodeName(from);

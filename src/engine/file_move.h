@@ -14,7 +14,4 @@ bool moveFile(const QString& from, const QString& to, bool replace, QString* err
 // Sets the file's last-write time (not following a symbolic link).
 bool setFileModificationTime(const QString& path, const QDateTime& time, QString* error = nullptr);
 
-// The system's text for an errno value.
-QString systemErrorText(int error);
-
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file_move.h"
+#include "platform/system_io.h"
 
 namespace vantrel {
 
@@ -61,19 +62,6 @@ ssize_t readSome(int fd, unsigned char* buffer, size_t size) {
     }
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool fail(QString* error, const QString& reason) {
     if (error) *error = reason;
     return false;
@@ -117,7 +105,9 @@ bool inflateAll(int in, int out, qint64 maxOutputBytes, QString* error) {
                 return fail(
                     error,
                     QStringLiteral("unpacked data larger than %1 bytes").arg(maxOutputBytes));
-            if (!writeAll(out, output.data(), produced)) return fail(error, systemErrorText(errno));
+            if (!writeAll(out, reinterpret_cast<const char*>(output.data()),
+                          static_cast<qint64>(produced)))
+                return fail(error, systemErrorText(errno));
         } while (zs.avail_out == 0 || (memberEnded && zs.avail_in > 0));
     }
     if (!memberEnded) return fail(error, QStringLiteral("compressed data ends early"));

@@ -6,16 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 
 #include "common/message_table.h"
 #include "common/settings_record.h"
 #include "engine/connection_setup.h"
 #include "engine/download_job.h"
+#include "engine/file_move.h"
 #include "engine/index_file.h"
-#include "engine/line_break_codec.h"
+#include "engine/job_index.h"
 #include "engine/segment_controller.h"
 #include "engine/work_file_layout.h"
+#include "platform/system_io.h"
 #include "protocols/http_client.h"
 #include "protocols/http_response_header.h"
 #include "protocols/redirect_target.h"
@@ -24,12 +25,7 @@ namespace vantrel {
 
 namespace {
 
-const QString kFile = QStringLiteral("FILE");
 const QString kTestName = QStringLiteral("TEST0");
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 }  // namespace
 
@@ -70,16 +66,10 @@ void ImportTest::start() {
     connect(&w, &THTTPClient::OnStatus, this, [this](const QString& text, int, int kind) {
         if (kind != THTTPClient::kProgress) log(kind, 0, text);
     });
-    QString error;
-    if (!w.SetURL(job_.CurrentURL(), &error)) {
-        job_.ErrorText = job_.FName + QStringLiteral(": ") + error;
+    if (!PrepareJobConnection(w, job_, *CurrentSettings())) {
         finish(Result::kFailed);
         return;
     }
-    ConfigureConnection(w, *CurrentSettings());
-    w.Referer = job_.Referer;
-    w.SetUserName(job_.UserName.trimmed());
-    w.SetPassword(job_.Password.trimmed());
     // The first byte the file lacks is at its size: asking from one further would take a
     // file one byte short for a complete one.
     w.SetRegetPos(localSize_);
@@ -98,7 +88,7 @@ void ImportTest::stop() {
 void ImportTest::onHeader() {
     THTTPClient& w = *worker_;
     const int status = w.StatusCode();
-    if (isRedirect(status)) return;
+    if (IsRedirectStatus(status)) return;
     // Only these answers speak of the file; an error page's length is not its size.
     if (status == 200 || status == 206 || status == 416) {
         const HttpResponseHeader header(w.Header());
@@ -117,8 +107,7 @@ void ImportTest::onHeader() {
     else if (job_.FileLength == localSize_)
         result = Result::kComplete;
     else
-        job_.ErrorText =
-            job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+        job_.ErrorText = HttpFailureText(job_, status);
     // The answer is all the test wanted.
     w.disconnect(this);
     w.Stop(QStringLiteral("test done"));
@@ -129,10 +118,8 @@ void ImportTest::onDone(int reason) {
     if (done_) return;
     THTTPClient& w = *worker_;
     const int status = w.StatusCode();
-    if (isRedirect(status) && ++redirects_ <= kMaxRedirects) {
-        const auto location = HttpResponseHeader(w.Header()).value("Location");
-        const auto target =
-            location ? RedirectTarget(w.GetURL(), QString::fromLatin1(*location)) : std::nullopt;
+    if (IsRedirectStatus(status) && ++redirects_ <= kMaxRedirects) {
+        const auto target = RedirectTargetOf(w);
         if (target && w.SetURL(*target) && w.Start()) return;
     }
     const int allowed = CurrentSettings()->Attempts;
@@ -165,10 +152,7 @@ void ImportTest::finish(Result result) {
         case Result::kComplete: {
             log(0, 0, QStringLiteral("File was completely downloaded."));
             log(54, 0, Msg(281));
-            TMapClass& map = job_.controller().map();
-            map.Clear();
-            map.Add(job_.FileLength, 0);
-            job_.BytesRead = job_.FileLength;
+            job_.controller().markReceived(job_.FileLength);
             job_.Completed = true;
             break;
         }
@@ -184,29 +168,17 @@ bool ImportTest::makeResumable() {
     const qint64 have = localSize_;
     if (size <= have) return false;
     const qint64 remaining = size - have;
-    const auto settings = CurrentSettings();
-    job_.Threads = static_cast<int>(
-        std::clamp<qint64>(std::min<qint64>(job_.Threads, remaining / settings->MinHelpSize), 1,
-                           TDClass::kMaxThreads));
+    job_.Threads = static_cast<int>(std::clamp<qint64>(
+        std::min<qint64>(job_.Threads, remaining / CurrentSettings()->MinHelpSize), 1,
+        TDClass::kMaxThreads));
     const qint64 step = (remaining + job_.Threads - 1) / job_.Threads;
+    job_.BytesRead = have;
+    job_.BlockSize = step / 1024 + 1;
+    job_.flCanResume = true;
+    job_.ResumeSupport = 1;
 
     TIndFile index;
-    index.WriteText(kFile, u"URL", job_.URL());
-    index.WriteNumber(kFile, u"AlternateIndex", job_.AlternateIndex);
-    if (!job_.AlternateURLs.isEmpty())
-        index.WriteText(kFile, u"AlternateURLs", encodeLineList(job_.AlternateURLs));
-    index.WriteText(kFile, u"Name", job_.FName);
-    index.WriteNumber(kFile, u"Size", size);
-    index.WriteNumber(kFile, u"BytesRead", have);
-    index.WriteNumber(kFile, u"Tasks", job_.Threads);
-    index.WriteNumber(kFile, u"UniID", job_.UniID);
-    index.WriteFlag(kFile, u"CanResume", true);
-    index.WriteNumber(kFile, u"ResumeSupport", 1);
-    index.WriteNumber(kFile, u"BlockSize", step / 1024 + 1);
-    index.WriteNumber(kFile, u"Protocol", job_.Protocol);
-    if (!job_.CustomCookie.isEmpty())
-        index.WriteText(kFile, u"CustomCookie",
-                        QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
+    JobIndex::writeJob(index, job_, job_.Threads);
     // One section per connection, side by side: no byte in two of them.
     int k = 0;
     for (qint64 start = have; start < size; start += step, ++k) {
@@ -216,32 +188,25 @@ bool ImportTest::makeResumable() {
         index.WriteNumber(name, u"Offset", 0);
     }
 
-    const QString local = job_.FFolder + job_.FName;
     const QString work = job_.WorkFilePath();
-    QFile::remove(work);
-    if (::rename(QFile::encodeName(local).constData(), QFile::encodeName(work).constData()) != 0) {
-        job_.ErrorText = Msg(42) + QLatin1Char(' ') + work + QStringLiteral(" - error ") +
-                         QString::fromLocal8Bit(std::strerror(errno));
+    QString error;
+    if (!moveFile(job_.FFolder + job_.FName, work, true, &error)) {
+        job_.ErrorText = Msg(42) + QLatin1Char(' ') + work + QStringLiteral(" - error ") + error;
         return false;
     }
     const QByteArray text = index.EmbeddedText();
     const QByteArray area =
         WorkFileLayout::encodeIndexArea(text, size, WorkFileLayout::indexAreaSizeFor(text.size()));
     const int fd = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && ::pwrite(fd, area.constData(), static_cast<size_t>(area.size()),
-                                             size) == area.size();
-    const int error = errno;
+    const bool written = fd >= 0 && writeAllAt(fd, area.constData(), area.size(), size);
+    const int writeError = errno;
     if (fd >= 0) ::close(fd);
     if (!written) {
-        job_.ErrorText = Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") +
-                         QString::fromLocal8Bit(std::strerror(error));
+        job_.ErrorText =
+            Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") + systemErrorText(writeError);
         return false;
     }
-    TMapClass& map = job_.controller().map();
-    map.Clear();
-    map.Add(have, 0);
-    job_.BytesRead = have;
-    job_.flCanResume = true;
+    job_.controller().markReceived(have);
     return true;
 }
 

@@ -4,26 +4,20 @@
 
 #include <QFile>
 #include <QSet>
-#include <QStringDecoder>
 #include <cmath>
 
 #include "common/ole_date.h"
+#include "common/text_decoding.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr QStringView kFileSection = u"FILE";
 constexpr QByteArrayView kCheckLine = "[FILE]Check=";
 
-// Index files are UTF-8; those of older versions are in a single-byte code page, of which
-// Latin-1 keeps at least the letters of Western languages.
+// Zero bytes end the text of an embedded index; any inside it are damage.
 QString decodeText(QByteArrayView bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    text.remove(QChar(0));
-    return text;
+    return decodeUtf8OrLatin1(bytes).remove(QChar(0));
 }
 
 // The lines of a text, at CR LF, lone LF or lone CR; empty lines are dropped.
@@ -53,7 +47,7 @@ qsizetype valueStart(QStringView line) {
 }
 
 bool isFileSection(QStringView section) {
-    return section.compare(kFileSection, Qt::CaseInsensitive) == 0;
+    return section.compare(TIndFile::kFileSection, Qt::CaseInsensitive) == 0;
 }
 
 QString lookupKey(QStringView section, QStringView key) {

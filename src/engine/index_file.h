@@ -19,6 +19,8 @@ class TIndFile {
 public:
     // The longest index text read from a file; real ones are a few kilobytes.
     static constexpr qsizetype kMaxTextBytes = 1024 * 1024;
+    // The section that describes the download as a whole; the others are its connections.
+    static constexpr QStringView kFileSection = u"FILE";
 
     // Loads the separate index file, a sectioned text file; remembers its path and the number
     // of sections found.

@@ -15,9 +15,11 @@ bool inRange(qint64 value) {
 
 // The section's remaining work, or nothing when it has none inside the file.
 std::optional<TaskSection> readSection(const TIndFile& index, const QString& name,
-                                       qint64 fileLength, bool external) {
+                                       qint64 fileLength, bool external, bool trustWritten) {
     TaskSection section{name, index.ReadNumber(name, u"Start", -1),
                         index.ReadNumber(name, u"End", -1), index.ReadNumber(name, u"Offset", 0)};
+    if (trustWritten)
+        section.start = std::max(section.start, index.ReadNumber(name, u"Written", -1));
     if (!inRange(section.start) || !inRange(section.end) || !inRange(section.offset))
         return std::nullopt;
     if (external) section.offset = -section.offset;
@@ -37,18 +39,19 @@ std::optional<TaskSection> readSection(const TIndFile& index, const QString& nam
 }  // namespace
 
 IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool external,
-                               QStringView prefix) {
+                               QStringView prefix, bool trustWritten) {
     IndexSections result;
     if (fileLength <= 0 || fileLength > kMaxIndexPosition) {
         result.error = QStringLiteral("The index gives no usable file size.");
         return result;
     }
     result.ok = true;
-    const qint64 count =
-        index.SectionCount() > 0 ? index.SectionCount() : index.ReadNumber(u"FILE", u"Tasks", 0);
+    const qint64 count = index.SectionCount() > 0
+                             ? index.SectionCount()
+                             : index.ReadNumber(TIndFile::kFileSection, u"Tasks", 0);
     for (qint64 n = std::clamp<qint64>(count, 0, kMaxTaskSections) - 1; n >= 0; --n) {
-        const auto section =
-            readSection(index, prefix.toString() + QString::number(n), fileLength, external);
+        const auto section = readSection(index, prefix.toString() + QString::number(n), fileLength,
+                                         external, trustWritten);
         if (!section) continue;
         const qint64 length = section->end - section->start + 1;
         result.remaining += length;

@@ -41,9 +41,11 @@ inline constexpr qint64 kMaxIndexPosition = qint64(1) << 52;
 // index's section count when it was read from a separate index file, else its [FILE]Tasks.
 // A section whose End is 0 runs to the end of the file; one whose Start lies past its End, or
 // that lies outside the file, is finished; one that reaches out of the file is cut to it. The
-// separate index file stores offsets with the opposite sign (`external`). Fails when the
-// length is not a usable size: such a download cannot resume.
+// separate index file stores offsets with the opposite sign (`external`). With
+// `trustWritten` (the machine has not restarted since the index was written) a section
+// starts after what it had written to the file, not only after what reached the disk. Fails
+// when the length is not a usable size: such a download cannot resume.
 IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool external,
-                               QStringView prefix);
+                               QStringView prefix, bool trustWritten = false);
 
 }  // namespace vantrel

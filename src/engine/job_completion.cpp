@@ -24,6 +24,7 @@
 #include "engine/rename_later_queue.h"
 #include "engine/unique_free_name.h"
 #include "engine/work_file_layout.h"
+#include "platform/system_io.h"
 #include "protocols/protocol.h"
 
 namespace vantrel {
@@ -53,8 +54,8 @@ bool indexCutPosition(int fd, qint64 fileSize, std::optional<qint64>& at, QStrin
     if (area.dataEnd < 0) return true;
     const bool found = area.found();
     at = JobCompletion::cutPosition(
-        area.dataEnd, found ? embedded.index.ReadNumber(u"FILE", u"Size", 0) : 0,
-        found ? embedded.index.ReadNumber(u"FILE", u"BytesRead", 0) : 0);
+        area.dataEnd, found ? embedded.index.ReadNumber(TIndFile::kFileSection, u"Size", 0) : 0,
+        found ? embedded.index.ReadNumber(TIndFile::kFileSection, u"BytesRead", 0) : 0);
     return true;
 }
 

@@ -7,15 +7,17 @@
 #include <QFile>
 
 #include "common/letter_pair_codec.h"
+#include "common/settings_record.h"
 #include "engine/disk_writer.h"
 #include "engine/download_job.h"
+#include "engine/line_break_codec.h"
 #include "engine/work_file_layout.h"
 
 namespace vantrel {
 
 namespace {
 
-const QString kFile = QStringLiteral("FILE");
+constexpr QStringView kFile = TIndFile::kFileSection;
 
 // Older indexes hid the login as letter pairs; letters below "A" are skipped.
 std::pair<QString, QString> decodeLogin(const QString& pairs) {
@@ -57,17 +59,10 @@ JobIndex JobIndex::read(const TDClass& job) {
 
     // The same machine since the index was written: what was written to the file is in it.
     const QString boot = DiskWriter::bootId();
-    if (!boot.isEmpty() && result.index.ReadText(kFile, u"BootID") == boot) {
-        for (int n = 0; n < kMaxTaskSections; ++n) {
-            const QString name = job.NamePrefix() + QString::number(n);
-            const qint64 written = result.index.ReadNumber(name, u"Written", -1);
-            if (written > result.index.ReadNumber(name, u"Start", -1))
-                result.index.WriteNumber(name, u"Start", written);
-        }
-    }
+    const bool sameBoot = !boot.isEmpty() && result.index.ReadText(kFile, u"BootID") == boot;
     result.size = result.index.ReadNumber(kFile, u"Size", -1);
     result.sections =
-        readTaskSections(result.index, result.size, result.external, job.NamePrefix());
+        readTaskSections(result.index, result.size, result.external, job.NamePrefix(), sameBoot);
     return result;
 }
 
@@ -76,11 +71,12 @@ bool JobIndex::canResume() const {
            index.ReadFlag(kFile, u"CanResume", false);
 }
 
-qint64 JobIndex::uniId(qint64 absent) const {
-    return index.ReadNumber(kFile, u"UniID", absent);
+bool JobIndex::belongsTo(const TDClass& job) const {
+    return CurrentSettings()->OverwriteMode != 2 ||
+           index.ReadNumber(kFile, u"UniID", job.UniID) == job.UniID;
 }
 
-void JobIndex::applyTo(TDClass& job) const {
+void JobIndex::applyTo(TDClass& job, TMapClass& received) const {
     job.FileLength = size;
     job.flCanResume = index.ReadFlag(kFile, u"CanResume", false);
     job.ResumeSupport =
@@ -95,6 +91,31 @@ void JobIndex::applyTo(TDClass& job) const {
     const QString login = index.ReadText(kFile, u"FTPData");
     if (!login.isEmpty() && job.UserName.isEmpty() && job.Password.isEmpty())
         std::tie(job.UserName, job.Password) = decodeLogin(login);
+    received = sections.received;
+    job.BytesRead = size > 0 ? std::clamp<qint64>(received.Total(), 0, size) : 0;
+}
+
+void JobIndex::writeJob(TIndFile& index, const TDClass& job, qint64 tasks) {
+    index.WriteText(kFile, u"URL", job.URL());
+    index.WriteNumber(kFile, u"AlternateIndex", job.AlternateIndex);
+    if (!job.AlternateURLs.isEmpty())
+        index.WriteText(kFile, u"AlternateURLs", encodeLineList(job.AlternateURLs));
+    index.WriteText(kFile, u"Name", job.FName);
+    index.WriteNumber(kFile, u"Size", job.FileLength);
+    index.WriteNumber(kFile, u"BytesRead", job.BytesRead);
+    index.WriteNumber(kFile, u"ChunkedBytes", 0);
+    index.WriteNumber(kFile, u"Tasks", tasks);
+    index.WriteNumber(kFile, u"UniID", job.UniID);
+    index.WriteFlag(kFile, u"CanResume", job.flCanResume);
+    index.WriteNumber(kFile, u"ResumeSupport", job.ResumeSupport);
+    index.WriteFlag(kFile, u"DoNotResume", job.NotResumable);
+    index.WriteNumber(kFile, u"BlockSize", job.BlockSize);
+    index.WriteNumber(kFile, u"Protocol", job.Protocol);
+    index.WriteText(kFile, u"Referer", job.Referer);
+    if (!job.CustomCookie.isEmpty())
+        index.WriteText(kFile, u"CustomCookie",
+                        QString::fromLatin1(job.CustomCookie.toUtf8().toBase64()));
+    index.WriteFlag(kFile, u"ClosedReget", job.ClosedReget);
 }
 
 }  // namespace vantrel

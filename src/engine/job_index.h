@@ -26,12 +26,19 @@ struct JobIndex {
     static JobIndex read(const TDClass& job);
 
     bool canResume() const;
-    qint64 uniId(qint64 absent) const;
+    // False when the index is another download's: with numbered names (OverwriteMode 2) a job
+    // never takes over the work file of another job of the same name.
+    bool belongsTo(const TDClass& job) const;
 
     // Gives the job what the index knows: its size and resume flags, block size, elapsed
-    // time, and the referer, cookie and login when the job has none (older indexes kept the
-    // login in the clear; it moves to the job, whose list file keeps it secret).
-    void applyTo(TDClass& job) const;
+    // time, the referer, cookie and login when the job has none (older indexes kept the
+    // login in the clear; it moves to the job, whose list file keeps it secret), and what
+    // it has received (`received`, and BytesRead).
+    void applyTo(TDClass& job, TMapClass& received) const;
+
+    // Writes the FILE section that describes `job`, read back by read() and applyTo();
+    // `tasks` is the number of connection sections that follow it.
+    static void writeJob(TIndFile& index, const TDClass& job, qint64 tasks);
 };
 
 }  // namespace vantrel

@@ -24,7 +24,6 @@ public:
     int Remove(TDClass* job);
 
     TDClass* Get(int index) const { return items_.at(index); }
-    void Put(int index, TDClass* job) { items_[index] = job; }
     int Count() const { return static_cast<int>(items_.size()); }
     int IndexOf(const TDClass* job) const;
 

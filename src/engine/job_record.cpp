@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/settings_record.h"
+#include "common/text_decoding.h"
 #include "engine/an_stream.h"
 #include "engine/download_job.h"
 #include "engine/line_break_codec.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr int kBrowseTest = 1;
 constexpr int kBrowseRecognised = 3;
 
-bool isProtocolCode(int code) {
-    return (code >= kHTTP && code <= kRTSP) || (code >= kMMST && code <= kBTTP);
-}
-
 // Blanks as the older versions trimmed them: every character up to the space.
 QString trimmedOfBlanks(const QString& text) {
     qsizetype begin = 0;
@@ -32,7 +29,7 @@ QString trimmedOfBlanks(const QString& text) {
 }
 
 QString decodeBase64Text(const QString& base64) {
-    return TAnStream::DecodeText(QByteArray::fromBase64(base64.toLatin1()));
+    return decodeUtf8OrLatin1(QByteArray::fromBase64(base64.toLatin1()));
 }
 
 // A time that is not set is written as an empty value.
@@ -175,7 +172,7 @@ void JobRecord::load(TDClass& job, TAnStream& stream, const LoadContext& context
     job.StreamTime = stream.ReadInteger("StreamTime", -1);
     job.StreamRead = stream.ReadInteger("StreamRead", -1);
     job.StreamLive = stream.ReadFlag("StreamLive", false);
-    if (const int code = stream.ReadInteger("Protocol", job.Protocol); isProtocolCode(code))
+    if (const int code = stream.ReadInteger("Protocol", job.Protocol); isKnownProtocol(code))
         job.SetProtocol(code);
     job.Deleted = stream.ReadFlag("Deleted", false);
     job.DeletedTime = readOptionalTime(stream, "DeletedTime");

@@ -33,11 +33,16 @@ QString unescape(QStringView value) {
 
 }  // namespace
 
+QString escapeLineBreaks(QString text) {
+    return text.replace(u'\n', kEscapedLF).replace(u'\r', kEscapedCR);
+}
+
+QString unescapeLineBreaks(QString value) {
+    return value.replace(kEscapedLF, u'\n').replace(kEscapedCR, u'\r');
+}
+
 QString encodeLineList(const QStringList& lines) {
-    QString value = lines.join(u"\r\n");
-    value.replace(u'\n', kEscapedLF);
-    value.replace(u'\r', kEscapedCR);
-    return value;
+    return escapeLineBreaks(lines.join(u"\r\n"));
 }
 
 QStringList decodeLineList(QStringView value) {

@@ -5,6 +5,12 @@
 
 namespace vantrel {
 
+// A text kept in one value of a line-oriented file: every LF becomes the byte 1 and every CR
+// the byte 2.
+QString escapeLineBreaks(QString text);
+// The text escapeLineBreaks made the value from.
+QString unescapeLineBreaks(QString value);
+
 // A list of lines kept in one value of a line-oriented file (the job list, the index): the
 // lines joined by CR LF, then every LF turned into the byte 1 and every CR into the byte 2.
 QString encodeLineList(const QStringList& lines);

@@ -18,7 +18,6 @@
 #include "engine/download_job.h"
 #include "engine/index_sections.h"
 #include "engine/job_index.h"
-#include "engine/line_break_codec.h"
 #include "engine/unique_free_name.h"
 #include "engine/work_file_layout.h"
 #include "protocols/http_response_header.h"
@@ -48,11 +47,6 @@ constexpr int kTicksPerSecond = 1000 / kTickMs;
 // ... and after this much data, whichever comes first: at full speed a quarter of a second is
 // a lot of data to fetch again after a crash.
 constexpr qint64 kCheckpointBytes = 32 * 1024 * 1024;
-const QString kFile = QStringLiteral("FILE");
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 QString text(const QByteArray& value) {
     return QString::fromLatin1(value);
@@ -209,20 +203,12 @@ void SegmentController::setWorking(TVTClient& c, bool working) {
 }
 
 void SegmentController::startConnection(TVTClient& c, bool start) {
-    const auto settings = CurrentSettings();
     THTTPClient& w = c.worker();
-    const QString address = job_.CurrentURL();
-    QString error;
-    if (!w.SetURL(address, &error)) {
-        job_.ErrorText = job_.FName + QStringLiteral(": ") + error;
+    if (!PrepareJobConnection(w, job_, *CurrentSettings())) {
         job_.StatusKind = JobStatus::kErrorStopped;
         closeConnection(c, THTTPClient::kDoneError);
         return;
     }
-    ConfigureConnection(w, *settings);
-    w.SetUserName(job_.UserName.trimmed());
-    w.SetPassword(job_.Password.trimmed());
-    w.Cookies = job_.CustomCookie;
     // The next part of the section: from NextPos, at most a span, never past its end.
     const qint64 end = c.sectionEnd(job_.FileLength);
     const bool rangesKnownRefused = job_.flStarted && !job_.flCanResume;
@@ -235,10 +221,8 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
             c.NextPos, end < 0 ? c.NextPos + span - 1 : std::min(end, c.NextPos + span - 1)));
     c.reportedPos = c.NextPos;
     w.SizeLimit = 0;
-    w.Referer = job_.RefererType == 1 ? FolderReferer(address) : job_.Referer;
     // Ranges of a file already begun carry its validator: a changed file is sent whole.
     w.IfRange = job_.flStarted || resumedRun_ ? validator_ : QString();
-    w.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job_.CustomHeaders.toLatin1()));
     if (!start) return;
 
     detail(c.name(), QStringLiteral("Starting download. Start - %1, End - %2")
@@ -263,7 +247,7 @@ void SegmentController::onHeader(TVTClient& c) {
     if (!job_.Running() || stopping_) return;
     const int status = c.worker().StatusCode();
     // Redirects and errors are handled when their transfer ends.
-    if (isRedirect(status) || status >= 300) return;
+    if (IsRedirectStatus(status) || status >= 300) return;
     if (!job_.flStarted)
         firstAnswer(c);
     else
@@ -493,7 +477,6 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
     if (n > 0) {
         map_.Add(n, c.NextPos - c.offset);
         keep(c, data, n);
-        c.bytesReceived += n;
         if (job_.StatusKind != JobStatus::kErrorStopped) {
             job_.BytesRead += n;
             job_.RunBytes += n;
@@ -610,7 +593,7 @@ void SegmentController::onDone(TVTClient& c, int reason) {
                                 : reason == THTTPClient::kDoneClosed &&
                                       w.LastError() != THTTPClient::kSocketError;
     }
-    if (isRedirect(status) && followRedirect(c)) return;
+    if (IsRedirectStatus(status) && followRedirect(c)) return;
     if (status == 416 && c.NextPos == 0 && !c.triedWithoutRange) {
         // An empty file has no byte 0 to ask for: ask for the file without a range.
         c.triedWithoutRange = true;
@@ -649,15 +632,14 @@ void SegmentController::onDone(TVTClient& c, int reason) {
 
 bool SegmentController::followRedirect(TVTClient& c) {
     THTTPClient& w = c.worker();
-    const auto location = HttpResponseHeader(w.Header()).value("Location");
-    if (!location) return false;
+    const auto target = RedirectTargetOf(w);
+    if (!target) return false;
     if (++c.redirects > kMaxRedirects) {
         job_.ErrorText = job_.FName + QStringLiteral(": ") +
                          QStringLiteral("Too many redirects (%1).").arg(kMaxRedirects);
         return false;
     }
-    const auto target = RedirectTarget(w.GetURL(), text(*location));
-    if (!target || !w.SetURL(*target)) return false;
+    if (!w.SetURL(*target)) return false;
     detail(c.name(), QStringLiteral("Redirect. New URL: ") + w.URLRec().GetURL());
     w.IfRange = job_.flStarted ? validator_ : QString();
     setWorking(c, true);
@@ -812,8 +794,7 @@ void SegmentController::closeConnection(TVTClient& c, int reason) {
     } else if (c.noAttemptsLeft) {
         job_.ErrorText = MessageFill(195).s(job_.FName).text();
     } else if (status >= 400 && job_.ErrorText.isEmpty()) {
-        job_.ErrorText =
-            job_.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
+        job_.ErrorText = HttpFailureText(job_, status);
     }
     job_.flStarted = false;
     if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
@@ -920,28 +901,10 @@ void SegmentController::onWriteFailed(int error, const QString& text) {
 DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
     DiskWriter::IndexRequest request;
     TIndFile& index = request.file;
-    index.WriteText(kFile, u"URL", job_.URL());
-    index.WriteNumber(kFile, u"AlternateIndex", job_.AlternateIndex);
-    if (!job_.AlternateURLs.isEmpty())
-        index.WriteText(kFile, u"AlternateURLs", encodeLineList(job_.AlternateURLs));
-    index.WriteText(kFile, u"Name", job_.FName);
-    index.WriteNumber(kFile, u"Size", job_.FileLength);
-    index.WriteNumber(kFile, u"BytesRead", job_.BytesRead);
-    index.WriteNumber(kFile, u"ChunkedBytes", 0);
-    index.WriteNumber(kFile, u"Tasks", std::max<qint64>(HTTPs.size(), job_.Threads));
-    index.WriteNumber(kFile, u"UniID", job_.UniID);
-    index.WriteFlag(kFile, u"CanResume", job_.flCanResume);
-    index.WriteNumber(kFile, u"ResumeSupport", job_.ResumeSupport);
-    index.WriteFlag(kFile, u"DoNotResume", job_.NotResumable);
-    index.WriteNumber(kFile, u"BlockSize", job_.BlockSize);
-    index.WriteNumber(kFile, u"Protocol", job_.Protocol);
-    index.WriteText(kFile, u"Referer", job_.Referer);
-    if (!job_.CustomCookie.isEmpty())
-        index.WriteText(kFile, u"CustomCookie",
-                        QString::fromLatin1(job_.CustomCookie.toUtf8().toBase64()));
+    constexpr QStringView kFile = TIndFile::kFileSection;
+    JobIndex::writeJob(index, job_, std::max<qint64>(HTTPs.size(), job_.Threads));
     const double elapsed = oleNow() + job_.ElapsedTime - job_.LastStartTime;
     if (job_.LastStartTime >= 0 && elapsed > 0) index.WriteDate(kFile, u"ElapsedTime", elapsed);
-    index.WriteFlag(kFile, u"ClosedReget", job_.ClosedReget);
     if (!validator_.isEmpty()) index.WriteText(kFile, u"Validator", validator_);
     // Each section from the first byte not yet handed to the writer: everything before it
     // is written before this index (the writer says what of it is on the disk).
@@ -951,18 +914,38 @@ DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
     return request;
 }
 
+void SegmentController::loadSavedProgress() {
+    if (job_.Completed) {
+        markReceived(job_.FileLength);
+        return;
+    }
+    if (isStreamingProtocol(job_.Protocol)) return;
+    const JobIndex found = JobIndex::read(job_);
+    map_.Clear();
+    if (!found.found) return;
+    if (found.belongsTo(job_)) {
+        found.applyTo(job_, map_);
+    } else {
+        job_.BytesRead = 0;
+        job_.FileLength = 0;
+    }
+}
+
+void SegmentController::markReceived(qint64 length) {
+    map_.Clear();
+    map_.Add(length, 0);
+    job_.BytesRead = length;
+}
+
 bool SegmentController::resumeFromIndex() {
     const JobIndex found = JobIndex::read(job_);
     if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
-    if (!found.canResume() || found.sections.sections.isEmpty()) return false;
-    if (CurrentSettings()->OverwriteMode == 2 && found.uniId(job_.UniID) != job_.UniID)
+    if (!found.canResume() || found.sections.sections.isEmpty() || !found.belongsTo(job_))
         return false;
 
-    found.applyTo(job_);
-    validator_ = found.index.ReadText(kFile, u"Validator");
+    found.applyTo(job_, map_);
+    validator_ = found.index.ReadText(TIndFile::kFileSection, u"Validator");
     job_.RunBytes = 0;
-    map_ = found.sections.received;
-    job_.BytesRead = std::clamp<qint64>(map_.Total(), 0, job_.FileLength);
     resumedRun_ = true;
     singleConnection_ = false;
     const IndexSections& sections = found.sections;
@@ -990,7 +973,6 @@ void SegmentController::tick() {
     const qint64 elapsed = tickClock_.restart();
     speed_.sample(job_.BytesRead - bytesAtLastTick_, elapsed);
     bytesAtLastTick_ = job_.BytesRead;
-    emit progressTick();
 }
 
 }  // namespace vantrel

@@ -46,6 +46,12 @@ public:
     // written everything (possibly before this returns).
     void stopRun(std::function<void()> done);
 
+    // What the job has of its file while it does not run: all of it when it completed, else
+    // what its work file's index says (when the download list is loaded).
+    void loadSavedProgress();
+    // The first `length` bytes are received, the rest not.
+    void markReceived(qint64 length);
+
     // The user changes the number of connections of the running job.
     void SetThreadsNumber(int n);
     // The user restarts one connection.
@@ -64,10 +70,6 @@ public:
 
     // What an index save would record now: the FILE values and the sections.
     DiskWriter::IndexRequest indexSnapshot() const;
-
-signals:
-    // Once a second while the job runs (speed, progress).
-    void progressTick();
 
 private:
     // --- Connections ---

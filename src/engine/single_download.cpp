@@ -7,18 +7,18 @@
 #include "common/settings_record.h"
 #include "engine/completion_runner.h"
 #include "engine/download_job.h"
+#include "platform/user_folders.h"
 #include "protocols/link_file_name.h"
 
 namespace vantrel {
 
 SingleDownload::SingleDownload(const Options& options, QObject* parent)
-    : QObject(parent), job_(std::make_unique<TDClass>()), overwrite_(options.overwrite) {
+    : QObject(parent), job_(std::make_unique<TDClass>()) {
     const auto settings = CurrentSettings();
     TDClass& job = *job_;
     job.SetURL(options.url);
     job.UpdateProtocol();
-    job.FFolder = options.folder.endsWith(QLatin1Char('/')) ? options.folder
-                                                            : options.folder + QLatin1Char('/');
+    job.FFolder = UserFolders::withSlash(options.folder);
     job.flNameChanged = !options.name.isEmpty();
     job.FName =
         safeFileName(options.name.isEmpty() ? LinkFileName(options.url, true) : options.name,
@@ -40,20 +40,12 @@ bool SingleDownload::start() {
         error_ = MessageFill(52).text() + QStringLiteral(" ") + job_->FFolder;
         return false;
     }
-    if (overwrite_) {
-        // The user named the file: a work file of that name is this download's.
-        TDataRec settings = *CurrentSettings();
-        settings.OverwriteMode = 1;
-        PublishSettings(settings);
-    }
     job_->Start();
     return true;
 }
 
 void SingleDownload::stop() {
-    if (!job_->Running()) return;
-    job_->StatusKind = JobStatus::kUserStopped;
-    job_->Stop();
+    job_->StopByUser();
 }
 
 void SingleDownload::onStopped() {

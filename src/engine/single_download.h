@@ -18,12 +18,9 @@ class SingleDownload : public QObject {
 public:
     struct Options {
         QString url;
-        QString folder;  // ends with "/"
-        QString name;    // empty: the name the address and the server propose
+        QString folder;
+        QString name;  // empty: the name the address and the server propose
         int threads = 5;
-        // An explicit name is the user's: a file of that name is replaced, and a work file of
-        // that name is resumed whoever started it.
-        bool overwrite = false;
     };
 
     enum class Result { kRunning, kComplete, kFailed, kStopped };
@@ -52,7 +49,6 @@ private:
     CompletionRunner completion_;
     Result result_ = Result::kRunning;
     QString error_;
-    bool overwrite_ = false;
 };
 
 }  // namespace vantrel

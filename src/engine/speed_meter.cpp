@@ -15,10 +15,6 @@ void SpeedMeter::sample(qint64 bytes, qint64 elapsedMs) {
     count_ = std::min(count_ + 1, kSamples);
 }
 
-qint64 SpeedMeter::current() const {
-    return newest_ < 0 ? -1 : samples_[newest_];
-}
-
 qint64 SpeedMeter::average() const {
     if (count_ == 0) return -1;
     qint64 sum = 0;

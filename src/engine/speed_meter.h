@@ -5,8 +5,8 @@
 
 namespace vantrel {
 
-// The speed of a running download: a ring of the last 15 one-second samples. The current
-// speed is the newest sample; the shown speed is the mean of the samples of this run.
+// The speed of a running download: a ring of the last 15 one-second samples; the shown speed
+// is their mean.
 class SpeedMeter {
 public:
     static constexpr int kSamples = 15;
@@ -16,7 +16,6 @@ public:
     void sample(qint64 bytes, qint64 elapsedMs);
 
     // Bytes per second; -1 before the first sample.
-    qint64 current() const;
     qint64 average() const;
     // Seconds until `remainingBytes` have arrived at the average speed; -1 when unknown.
     qint64 secondsLeft(qint64 remainingBytes) const;

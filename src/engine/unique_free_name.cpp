@@ -6,11 +6,6 @@ namespace vantrel {
 
 namespace {
 
-bool taken(const QString& folder, const QString& name, const QString& workExtension) {
-    return QFileInfo::exists(folder + name) ||
-           (!workExtension.isEmpty() && QFileInfo::exists(folder + name + workExtension));
-}
-
 // "base(12)" -> "base"; anything else unchanged.
 QString withoutCounter(const QString& base) {
     if (!base.endsWith(QLatin1Char(')'))) return base;
@@ -31,9 +26,14 @@ QString UniqueFreeName(const QString& folder, const QString& wanted, const QStri
     const QString extension = dot > 0 ? wanted.mid(dot) : QString();
 
     QString candidate = base + extension;
-    for (int n = 1; taken(folder, candidate, workExtension); ++n)
+    for (int n = 1; NameTaken(folder, candidate, workExtension); ++n)
         candidate = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension;
     return candidate;
+}
+
+bool NameTaken(const QString& folder, const QString& name, const QString& workExtension) {
+    return QFileInfo::exists(folder + name) ||
+           (!workExtension.isEmpty() && QFileInfo::exists(folder + name + workExtension));
 }
 
 }  // namespace vantrel

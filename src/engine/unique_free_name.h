@@ -10,4 +10,7 @@ namespace vantrel {
 // is replaced rather than extended.
 QString UniqueFreeName(const QString& folder, const QString& wanted, const QString& workExtension);
 
+// A file `name`, or `name` + `workExtension` (a download on its way), exists in `folder`.
+bool NameTaken(const QString& folder, const QString& name, const QString& workExtension);
+
 }  // namespace vantrel

@@ -46,7 +46,6 @@ public:
     bool triedWithoutRange = false;
     bool restartRequested = false;
     bool noAttemptsLeft = false;
-    qint64 bytesReceived = 0;
     qint64 reportedPos = 0;
     QElapsedTimer progressClock;
 
@@ -63,7 +62,6 @@ public:
         if (buffer_.room() == 0 && buffer_.isEmpty()) buffer_ = pool.take(capacity_);
         return buffer_;
     }
-    qint64 capacity() const { return capacity_; }
     void setCapacity(qint64 capacity) { capacity_ = capacity; }
 
 private:

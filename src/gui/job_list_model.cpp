@@ -11,13 +11,13 @@ namespace vantrel {
 JobListModel::JobListModel(DownloadManager& manager, QObject* parent)
     : QAbstractTableModel(parent), manager_(manager) {
     // The list changes only through the manager, so a reset after each change keeps rows and
-    // jobs in step whatever position the job took or left.
+    // jobs in step whatever position the job took.
     const auto reset = [this] {
         beginResetModel();
         endResetModel();
     };
     connect(&manager_, &DownloadManager::jobListed, this, reset);
-    connect(&manager_, &DownloadManager::jobUnlisted, this, reset);
+
     connect(&manager_, &DownloadManager::jobChanged, this, &JobListModel::refresh);
 }
 

@@ -7,7 +7,7 @@
 #include <QTableView>
 
 #include "common/message_table.h"
-#include "engine/download_job.h"
+#include "engine/download_job.h"  // connecting to jobListed needs the complete TDClass
 #include "gui/job_list_model.h"
 #include "shell/app_controller.h"
 #include "shell/download_manager.h"

@@ -7,34 +7,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/system_io.h"
 
 namespace vantrel {
 
 namespace {
 
-QString systemError(const QString& what, int err) {
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+QString systemError(const QString& path, int err) {
+    return path + QStringLiteral(": ") + systemErrorText(err);
 }
 
 bool fail(QString* error, const QString& message) {
     if (error) *error = message;
     return false;
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -49,7 +35,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
     if (fd < 0) return fail(error, systemError(path, errno));
     ::fchmod(fd, static_cast<mode_t>(permissions));
 
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(tempName.constData());

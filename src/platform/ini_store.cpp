@@ -5,17 +5,25 @@
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
+#include "platform/character_classes.h"
 
 namespace vantrel {
 
 namespace {
 
-QString fold(QStringView name) {
-    return name.toString().toCaseFolded();
-}
+// The escapes with a letter of their own; any other character that must not appear as it
+// is becomes \xHH.
+struct NamedEscape {
+    char16_t character;
+    char16_t letter;
+};
+constexpr NamedEscape kNamedEscapes[] = {
+    {u'\\', u'\\'}, {u'\n', u'n'}, {u'\r', u'r'}, {u'\t', u't'}};
 
-bool needsEscape(QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+const NamedEscape* namedEscape(char16_t NamedEscape::*field, char16_t c) {
+    for (const NamedEscape& e : kNamedEscapes)
+        if (e.*field == c) return &e;
+    return nullptr;
 }
 
 // `keyLike` also escapes what would end a key or start a section or comment.
@@ -23,38 +31,30 @@ QString escape(const QString& text, bool keyLike) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = text.at(i).unicode();
         const bool atEdge = i == 0 || i == text.size() - 1;
-        if (c == QLatin1Char('\\')) {
-            out += QStringLiteral("\\\\");
-        } else if (c == QLatin1Char('\n')) {
-            out += QStringLiteral("\\n");
-        } else if (c == QLatin1Char('\r')) {
-            out += QStringLiteral("\\r");
-        } else if (c == QLatin1Char('\t')) {
-            out += QStringLiteral("\\t");
-        } else if (needsEscape(c) || (atEdge && c == QLatin1Char(' ')) ||
-                   (keyLike && (c == QLatin1Char('=') ||
-                                (i == 0 && (c == QLatin1Char('[') || c == QLatin1Char(';') ||
-                                            c == QLatin1Char('#')))))) {
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        if (const NamedEscape* e = namedEscape(&NamedEscape::character, c)) {
+            out += QLatin1Char('\\') + QChar(e->letter);
+        } else if (c < 0x20 || c == 0x7f || (atEdge && c == u' ') ||
+                   (keyLike && (c == u'=' || (i == 0 && (c == u'[' || c == u';' || c == u'#'))))) {
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
         } else {
-            out += c;
+            out += QChar(c);
         }
     }
     return out;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
+// Group and value names are found as the registry finds keys and values.
+bool sameName(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Unknown or cut escapes are kept as they stand: a hand-edited file loses nothing.
 QString unescape(QStringView text) {
+    const auto hexAt = [text](qsizetype at) {
+        return at < text.size() ? hexDigitValue(text.at(at).unicode()) : -1;
+    };
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -63,24 +63,16 @@ QString unescape(QStringView text) {
             out += c;
             continue;
         }
-        const QChar next = text.at(i + 1);
-        if (next == QLatin1Char('\\')) {
-            out += QLatin1Char('\\');
-        } else if (next == QLatin1Char('n')) {
-            out += QLatin1Char('\n');
-        } else if (next == QLatin1Char('r')) {
-            out += QLatin1Char('\r');
-        } else if (next == QLatin1Char('t')) {
-            out += QLatin1Char('\t');
-        } else if (next == QLatin1Char('x') && i + 3 < text.size() &&
-                   hexDigit(text.at(i + 2)) >= 0 && hexDigit(text.at(i + 3)) >= 0) {
-            out += QChar(hexDigit(text.at(i + 2)) * 16 + hexDigit(text.at(i + 3)));
-            i += 2;
+        const char16_t next = text.at(i + 1).unicode();
+        if (const NamedEscape* e = namedEscape(&NamedEscape::letter, next)) {
+            out += QChar(e->character);
+            ++i;
+        } else if (next == u'x' && hexAt(i + 2) >= 0 && hexAt(i + 3) >= 0) {
+            out += QChar(hexAt(i + 2) * 16 + hexAt(i + 3));
+            i += 3;
         } else {
             out += c;
-            continue;
         }
-        ++i;
     }
     return out;
 }
@@ -125,10 +117,11 @@ void IniStore::parse(const QByteArray& text) {
 QByteArray IniStore::serialize() const {
     QString out;
     // [General] first, as the key's own values come before its sub-keys.
+    const Group* general = findGroup(kGeneral);
     QList<const Group*> ordered;
-    if (const Group* general = findGroup(kGeneral)) ordered << general;
+    if (general) ordered << general;
     for (const Group& g : groups_)
-        if (&g != findGroup(kGeneral)) ordered << &g;
+        if (&g != general) ordered << &g;
     for (const Group* g : ordered) {
         if (g->entries.isEmpty()) continue;
         if (!out.isEmpty()) out += QLatin1Char('\n');
@@ -153,40 +146,27 @@ bool IniStore::save() {
 std::optional<QString> IniStore::value(QStringView group, QStringView key) const {
     const Group* g = findGroup(group);
     if (!g) return std::nullopt;
-    const auto it = g->index.constFind(fold(key));
-    if (it == g->index.constEnd()) return std::nullopt;
-    return g->entries.at(*it).value;
+    if (const Entry* e = g->find(key)) return e->value;
+    return std::nullopt;
 }
 
 void IniStore::setValue(QStringView groupName, QStringView key, const QString& value) {
     Group& g = group(groupName);
-    const QString folded = fold(key);
-    const auto it = g.index.constFind(folded);
-    if (it != g.index.constEnd()) {
-        g.entries[*it].value = value;
-        return;
-    }
-    g.index.insert(folded, g.entries.size());
-    g.entries.append({key.toString(), value});
+    if (Entry* e = g.find(key))
+        e->value = value;
+    else
+        g.entries.append({key.toString(), value});
 }
 
 bool IniStore::remove(QStringView groupName, QStringView key) {
     Group* g = findGroup(groupName);
-    if (!g) return false;
-    const auto it = g->index.constFind(fold(key));
-    if (it == g->index.constEnd()) return false;
-    g->entries.removeAt(*it);
-    g->index.clear();
-    for (qsizetype i = 0; i < g->entries.size(); ++i)
-        g->index.insert(fold(g->entries[i].key), i);
-    return true;
+    return g && g->entries.removeIf([key](const Entry& e) { return sameName(e.key, key); }) > 0;
 }
 
 void IniStore::removeGroup(QStringView name) {
-    const QString prefix = fold(name) + QLatin1Char('/');
+    const QString prefix = name.toString() + QLatin1Char('/');
     groups_.removeIf([&](const Group& g) {
-        const QString folded = fold(g.name);
-        return folded == fold(name) || folded.startsWith(prefix);
+        return sameName(g.name, name) || g.name.startsWith(prefix, Qt::CaseInsensitive);
     });
 }
 
@@ -205,19 +185,29 @@ QStringList IniStore::keys(QStringView groupName) const {
     return names;
 }
 
+const IniStore::Entry* IniStore::Group::find(QStringView key) const {
+    for (const Entry& e : entries)
+        if (sameName(e.key, key)) return &e;
+    return nullptr;
+}
+
+IniStore::Entry* IniStore::Group::find(QStringView key) {
+    return const_cast<Entry*>(std::as_const(*this).find(key));
+}
+
 IniStore::Group* IniStore::findGroup(QStringView name) {
     return const_cast<Group*>(std::as_const(*this).findGroup(name));
 }
 
 const IniStore::Group* IniStore::findGroup(QStringView name) const {
     for (const Group& g : groups_)
-        if (QStringView(g.name).compare(name, Qt::CaseInsensitive) == 0) return &g;
+        if (sameName(g.name, name)) return &g;
     return nullptr;
 }
 
 IniStore::Group& IniStore::group(QStringView name) {
     if (Group* g = findGroup(name)) return *g;
-    groups_.append({name.toString(), {}, {}});
+    groups_.append({name.toString(), {}});
     return groups_.last();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,8 +20,6 @@ public:
     static constexpr QStringView kGeneral = u"General";
 
     explicit IniStore(QString path = {});
-
-    const QString& path() const { return path_; }
 
     // Reads the file. A missing file is an empty store; an unreadable one returns false.
     bool load();
@@ -51,7 +48,9 @@ private:
     struct Group {
         QString name;
         QList<Entry> entries;
-        QHash<QString, qsizetype> index;  // folded key -> position in entries
+
+        const Entry* find(QStringView key) const;
+        Entry* find(QStringView key);
     };
 
     Group* findGroup(QStringView name);

@@ -30,10 +30,6 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
 }
 
-InstanceServer::~InstanceServer() {
-    server_.close();
-}
-
 InstanceServer::Claim InstanceServer::claim(const QString& folder) {
     lock_ = std::make_unique<QLockFile>(folder + InstanceProtocol::lockName());
     if (!lock_->tryLock(0)) {

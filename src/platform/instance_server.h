@@ -19,7 +19,6 @@ public:
     using Handler = std::function<int(int kind, const QString& text)>;
 
     explicit InstanceServer(QObject* parent = nullptr);
-    ~InstanceServer() override;
 
     enum class Claim { kClaimed, kAlreadyRunning, kFailed };
     // Takes the instance lock in `folder` and listens there. kAlreadyRunning when another

@@ -12,10 +12,6 @@ namespace {
 
 const QString kVendorFolder = QStringLiteral("Corvano");
 
-QString withSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 QString envFolder(const char* name, const QString& fallback) {
     const QString value = qEnvironmentVariable(name);
     // The base-directory rules ignore relative paths.
@@ -45,9 +41,13 @@ QString defaultDataFolder() {
     return withSlash(data) + kVendorFolder + QStringLiteral("/Vantrel/");
 }
 
-QString documentsFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return withSlash(documents.isEmpty() ? QDir::homePath() : documents);
+QString downloadsFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return withSlash(downloads.isEmpty() ? QDir::homePath() : downloads);
+}
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString programFolder() {

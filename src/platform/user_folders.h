@@ -20,8 +20,11 @@ QStringList machineSettingsFiles();
 // The default data folder: $XDG_DATA_HOME/Corvano/Vantrel/.
 QString defaultDataFolder();
 
-// The user's documents folder ($XDG_DOCUMENTS_DIR, else the home folder).
-QString documentsFolder();
+// The user's download folder (XDG_DOWNLOAD_DIR of user-dirs.dirs, else the home folder).
+QString downloadsFolder();
+
+// `folder` ending in "/": folder paths are joined to names by plain concatenation.
+QString withSlash(const QString& folder);
 
 // The folder of the running program file.
 QString programFolder();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/character_classes.h"
+
 namespace vantrel {
 
 namespace {
@@ -12,13 +14,6 @@ namespace {
 constexpr qsizetype kMaxLineBytes = 4096;
 // Chunks beyond 2^60 bytes cannot be real and would overflow the arithmetic.
 constexpr qint64 kMaxChunkSize = qint64(1) << 60;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ bool ChunkedDecoder::finishSizeLine() {
     qint64 size = 0;
     qsizetype digits = 0;
     for (; digits < line.size(); ++digits) {
-        const int value = hexValue(line.at(digits));
+        const int value = hexDigitValue(uchar(line.at(digits)));
         if (value < 0) break;
         if (size > kMaxChunkSize / 16) {
             fail(QStringLiteral("Chunk size too large."));

@@ -9,8 +9,26 @@
 
 namespace vantrel {
 
+namespace {
+
+CookieStore* sharedStore = nullptr;
+
+}  // namespace
+
+void CookieStore::setShared(CookieStore* store) {
+    sharedStore = store;
+}
+
+CookieStore* CookieStore::shared() {
+    return sharedStore;
+}
+
 CookieStore::CookieStore(QString file, QObject* parent)
     : QNetworkCookieJar(parent), file_(std::move(file)) {}
+
+CookieStore::~CookieStore() {
+    if (sharedStore == this) sharedStore = nullptr;
+}
 
 QString CookieStore::cookieHeaderFor(const QString& url) const {
     QStringList pairs;
@@ -48,6 +66,8 @@ bool CookieStore::save() const {
         if (cookie.isSessionCookie() || cookie.expirationDate() <= now) continue;
         text += cookie.toRawForm(QNetworkCookie::Full) + '\n';
     }
+    // Nothing to keep and nothing kept before: no file, and no folder needed for one.
+    if (text.isEmpty() && !QFile::exists(file_)) return true;
     return writeFileAtomically(file_, text, 0600);
 }
 

@@ -13,6 +13,13 @@ class CookieStore : public QNetworkCookieJar {
 
 public:
     explicit CookieStore(QString file = {}, QObject* parent = nullptr);
+    ~CookieStore() override;
+
+    // The store every connection uses; null: none, and no cookie is kept or sent but the
+    // owner's own. Set and used in the event-loop thread; the setter keeps ownership, and a
+    // store that is destroyed is no longer shared.
+    static void setShared(CookieStore* store);
+    static CookieStore* shared();
 
     // The "Cookie:" value for a request to `url` (empty when there is none).
     QString cookieHeaderFor(const QString& url) const;

@@ -1,9 +1,10 @@
 #include "protocols/http_client.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
-#include "protocols/connection_defaults.h"
+#include "common/settings_record.h"
 #include "protocols/cookie_store.h"
 #include "protocols/host_resolver.h"
 #include "protocols/http_request.h"
@@ -22,6 +23,13 @@ constexpr int kRefusalReportDelayMs = 1000;
 // Progress lines are for people: a few per second are enough at any speed.
 constexpr qint64 kProgressIntervalMs = 250;
 constexpr int kReadsPerEvent = 4;
+// Bytes asked from the socket per read: large enough to keep events few at full speed.
+constexpr qint64 kReceiveBlockBytes = 256 * 1024;
+
+// Whether a header begins with a status line of HTTP.
+bool startsWithHttp(const QByteArray& header) {
+    return QLatin1String(header).startsWith(QLatin1String("http/"), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -106,11 +114,6 @@ void THTTPClient::SetRegetTo(qint64 value) {
         remaining_ = std::clamp<qint64>(value - curPos_ + 1, 0, remaining_);
 }
 
-void THTTPClient::SetContentLength(qint64 value) {
-    if (remaining_ != kUnknown) remaining_ += value - contentLength_;
-    contentLength_ = value;
-}
-
 void THTTPClient::SetSuspend(bool on) {
     suspend_ = on;
     if (on || !readingHeld_) return;
@@ -171,23 +174,21 @@ bool THTTPClient::Start(bool resume) {
             armTimer(std::min(StartDelay, 1000));
             return true;
         }
-        ExpectedSize = -1;
     }
     IfModifiedSince = IfModifiedSince.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (std::any_of(IfModifiedSince.begin(), IfModifiedSince.end(),
                     [](QChar c) { return c.unicode() < 0x20; }))
         IfModifiedSince.clear();
 
-    const ConnectionDefaults& defaults = ConnectionDefaults::shared();
+    const std::shared_ptr<const TDataRec> settings = CurrentSettings();
     HttpRequestFields fields;
     fields.url = url_;
-    fields.httpVersion = HttpVersion.isEmpty() ? defaults.httpVersion : HttpVersion;
     fields.postData = PostData;
     fields.ifModifiedSince = IfModifiedSince;
     fields.sendCredentials = sendCredentialsAndCookies();
     fields.accept = Accept;
     fields.referer = Referer;
-    fields.acceptGzip = defaults.acceptGzip;
+    fields.acceptGzip = settings->AcceptGZip;
     fields.resumed = resume;
     fields.regetPos = regetPos_;
     fields.regetTo = regetTo_;
@@ -195,7 +196,7 @@ bool THTTPClient::Start(bool resume) {
     fields.openEndedRange = OpenEndedRange;
     fields.rangeFromZero = RangeFromZero;
     fields.userAgent = UserAgent;
-    fields.defaultUserAgent = defaults.userAgent;
+    fields.defaultUserAgent = settings->UserAgent;
     fields.proxyType = ProxyType;
     fields.proxyUser = ProxyUser;
     fields.proxyPassword = ProxyPassword;
@@ -205,8 +206,8 @@ bool THTTPClient::Start(bool resume) {
     const QString ownCookies = std::exchange(Cookies, QString());
     if (mayCarryCookies && !ownCookies.isEmpty()) {
         fields.cookie = ownCookies;
-    } else if (defaults.cookies) {
-        fields.cookie = defaults.cookies->cookieHeaderFor(url_.GetURL());
+    } else if (const CookieStore* store = CookieStore::shared()) {
+        fields.cookie = store->cookieHeaderFor(url_.GetURL());
     }
     RawRequest.clear();
     request_ = BuildHttpRequest(fields);
@@ -321,10 +322,7 @@ void THTTPClient::Stop(const QString& reason) {
     finish();
     if (!wasBusy && !transferOpen_) return;
     if (remaining_ == 0) complete_ = true;
-    status(complete_ ? (IfModifiedSince.isEmpty() ? QStringLiteral("Download complete .")
-                                                  : QStringLiteral("Download complete.."))
-                     : QStringLiteral("Aborted. ") + reason,
-           kFinal);
+    status(complete_ ? completionText(u" .", false) : QStringLiteral("Aborted. ") + reason, kFinal);
     end(kDoneStopped);
 }
 
@@ -342,7 +340,7 @@ void THTTPClient::onReadable() {
             timer_.stop();
             return;
         }
-        const qint64 block = ConnectionDefaults::shared().receiveBlockSize;
+        const qint64 block = kReceiveBlockBytes;
         char* target = nullptr;
         qint64 room = 0;
         // A plain body goes straight where the owner keeps it.
@@ -363,7 +361,6 @@ void THTTPClient::onReadable() {
             return;
         }
         armTimer(TimeOut);
-        ConnectionDefaults::shared().trafficBytes += n;
         if (n > 10) attempts_ = kFreshAttempts;
         handleBytes(target, n);
         if (n < room) return;  // the socket is drained
@@ -380,7 +377,7 @@ void THTTPClient::handleBytes(const char* data, qint64 length) {
 
 void THTTPClient::collectHeader(const char* data, qint64 length) {
     reportProgress(false);
-    if (header_.isEmpty() && !resumed_ && scanner_.bufferedBytes() == 0 && data[0] != 'H' &&
+    if (header_.isEmpty() && !resumed_ && scanner_.buffered().isEmpty() && data[0] != 'H' &&
         data[0] != 'I' && data[0] != 'R') {
         // No header at all: everything is body.
         interpretHeader(QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n"), data, length);
@@ -464,8 +461,8 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
     const QString lastModified = QString::fromLatin1(header.value("Last-Modified").value_or(""));
     if (!IfModifiedSince.isEmpty() && IfModifiedSince == lastModified) {
         header_ = QByteArrayLiteral("HTTP/1.0 304 Not Modified\r\n") +
-                  (header_.toLower().startsWith("http/") ? header_.mid(header_.indexOf('\n') + 1)
-                                                         : QByteArrayLiteral("\r\n"));
+                  (startsWithHttp(header_) ? header_.mid(header_.indexOf('\n') + 1)
+                                           : QByteArrayLiteral("\r\n"));
         statusCode_ = 304;
         emit OnHeader();
         if (!guard.alive()) return;
@@ -476,9 +473,8 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
         return;
     }
 
-    if (ConnectionDefaults::shared().cookies)
-        ConnectionDefaults::shared().cookies->storeFromResponse(url_.GetURL(),
-                                                                header.values("Set-Cookie"));
+    if (CookieStore* store = CookieStore::shared())
+        store->storeFromResponse(url_.GetURL(), header.values("Set-Cookie"));
 
     headerDone_ = true;
     emit OnHeader();
@@ -542,11 +538,7 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
         end(kDoneSizeLimit);
         return;
     }
-    status(QStringLiteral("Download complete.") +
-               (statusCode_ > 299 ? QStringLiteral(" Status: ") + statusLine() + QLatin1Char('.')
-                : IfModifiedSince.isEmpty() ? QString()
-                                            : QStringLiteral(".")),
-           kFinal);
+    status(completionText(u".", statusCode_ > 299), kFinal);
     end(kDoneFinal);
 }
 
@@ -562,10 +554,10 @@ void THTTPClient::handleClose() {
     busy_ = false;
     const Guard guard(this);
 
-    if (!resumed_ && statusCode_ == 0 && scanner_.bufferedBytes() > 0) {
+    if (!resumed_ && statusCode_ == 0 && !scanner_.buffered().isEmpty()) {
         // The server closed before the blank line: what came may still be a whole answer.
         QByteArray text = scanner_.buffered();
-        if (text.toLower().startsWith("http/") && text.contains('\n')) {
+        if (startsWithHttp(text) && text.contains('\n')) {
             text += "\r\n";
             statusCode_ = HttpResponseHeader(text).statusCode();
             if (statusCode_ > 299) {
@@ -578,25 +570,36 @@ void THTTPClient::handleClose() {
             }
         }
     }
-    if (!complete_) status(completionText(), kFinal);
+    const auto closeText = [this] {
+        return completionText(u".", statusCode_ != 200 && statusCode_ != 206 && statusCode_ != 0);
+    };
+    if (!complete_) status(closeText(), kFinal);
     if (!guard.alive()) return;
 
-    --attempts_;
-    const bool resumable = (!headerDone_ || contentLength_ > 0) && curPos_ > 0;
-    if (AutoResume && resumable && !complete_ && statusCode_ >= 200 && statusCode_ <= 255 &&
-        attempts_ > 0 && Start(true))
-        return;
+    if (resumeAfterBreak(false)) return;
     PostData.clear();
-    if (complete_) status(completionText(), kFinal);
+    if (complete_) status(closeText(), kFinal);
     if (!guard.alive()) return;
     end(kDoneClosed);
 }
 
-QString THTTPClient::completionText() const {
-    if (statusCode_ != 200 && statusCode_ != 206 && statusCode_ != 0)
+// One attempt less, and with AutoResume a continuation from where the data stopped: true when
+// it started. Without a known length only a break before the header may be continued.
+bool THTTPClient::resumeAfterBreak(bool lengthRequired) {
+    --attempts_;
+    const bool lengthKnown = contentLength_ > 0 || (!lengthRequired && !headerDone_);
+    return AutoResume && lengthKnown && curPos_ > 0 && !complete_ && statusCode_ >= 200 &&
+           statusCode_ <= 255 && attempts_ > 0 && Start(true);
+}
+
+// The completion line. Where the end was noticed shows in `plainEnd`; a copy checked for
+// changes ends in ".."; `withStatus` tells the status instead.
+QString THTTPClient::completionText(QStringView plainEnd, bool withStatus) const {
+    if (withStatus)
         return QStringLiteral("Download complete. Status: ") + statusLine() + QLatin1Char('.');
-    return IfModifiedSince.isEmpty() ? QStringLiteral("Download complete.")
-                                     : QStringLiteral("Download complete..");
+    QString text = QStringLiteral("Download complete");
+    text += IfModifiedSince.isEmpty() ? plainEnd : QStringView(u"..");
+    return text;
 }
 
 // --- Timer --------------------------------------------------------------------------------
@@ -640,7 +643,6 @@ void THTTPClient::onTimer() {
             end(kDoneError);
             return;
         case kResolvingHost:
-        case kResolvingTarget:
         case kConnecting:
             resolver_.Cancel(this, kResolveSlot);
             phase_ = kIdle;
@@ -658,15 +660,10 @@ void THTTPClient::onTimeOutOfSilence() {
     channel_.reset();
     busy_ = false;
     const Guard guard(this);
-    status(complete_ ? (IfModifiedSince.isEmpty() ? QStringLiteral("Download complete  .")
-                                                  : QStringLiteral("Download complete.."))
-                     : QStringLiteral("Connection Timed out."),
+    status(complete_ ? completionText(u"  .", false) : QStringLiteral("Connection Timed out."),
            kFinal);
     if (!guard.alive()) return;
-    --attempts_;
-    if (AutoResume && statusCode_ >= 200 && statusCode_ <= 255 && contentLength_ > 0 &&
-        curPos_ > 0 && !complete_ && attempts_ > 0 && Start(true))
-        return;
+    if (resumeAfterBreak(true)) return;
     end(kDoneTimeOut);
 }
 
@@ -689,9 +686,7 @@ void THTTPClient::fail(const QString& message) {
 }
 
 void THTTPClient::end(int code) {
-    busy_ = false;
-    timer_.stop();
-    channel_.reset();
+    finish();
     PostData.clear();
     if (!transferOpen_) return;
     transferOpen_ = false;
@@ -710,18 +705,15 @@ void THTTPClient::status(const QString& text, int kind) {
 }
 
 void THTTPClient::protocolText(const QString& text, int direction) {
-    static const QRegularExpression secret(QStringLiteral("^(Set-Cookie\\s*:).*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     const Guard guard(this);
     int flags = direction;
-    for (QString line :
-         text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+    for (const QString& line : text.split(lineBreak, Qt::SkipEmptyParts)) {
         // Streaming servers' challenges are never shown.
         if (line.contains(QStringLiteral("realchallenge2")) ||
             line.contains(QStringLiteral("realchallenge3")))
             continue;
-        line.replace(secret, QStringLiteral("\\1 ***"));
-        emit OnStatus(line, flags, kProtocolText);
+        emit OnStatus(maskSecretFields(line), flags, kProtocolText);
         if (!guard.alive()) return;
         flags = direction | kContinuation;
     }

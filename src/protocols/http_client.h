@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <limits>
@@ -48,7 +47,6 @@ public:
     enum PhaseValue {
         kIdle = 0,
         kResolvingHost = 1,
-        kResolvingTarget = 2,
         kConnecting = 3,
         kRefused = 4,
         kDelaying = 5,
@@ -87,8 +85,6 @@ public:
     void SetRegetPos(qint64 value);
     qint64 RegetTo() const { return regetTo_; }
     void SetRegetTo(qint64 value);
-    qint64 ContentLength() const { return contentLength_; }
-    void SetContentLength(qint64 value);
     bool Suspend() const { return suspend_; }
     void SetSuspend(bool on);
 
@@ -107,24 +103,19 @@ public:
     QString IfRange;
     bool RangeFromZero = false;
     bool OpenEndedRange = false;
-    qint64 ExpectedSize = -1;
     int ProxyType = 0;
     QString ProxyHost;
     int ProxyPort = 0;
     QString ProxyUser;
     QString ProxyPassword;
     bool AutoResume = true;
-    QString HttpVersion;  // empty: the shared default
     // Where body bytes are read to, when the owner wants them in place: the room for about
     // `wanted` bytes, its size in `room`. OnData then reports data in that room.
     std::function<char*(qint64 wanted, qint64* room)> BodyBuffer;
-    QString ConnName;
-    int Tag = 0;
 
     // --- State ----------------------------------------------------------------------------
     bool Busy() const { return busy_; }
     bool Complete() const { return complete_; }
-    bool HeaderDone() const { return headerDone_; }
     qint64 CurPos() const { return curPos_; }
     qint64 Remaining() const { return remaining_; }
     int StatusCode() const { return statusCode_; }
@@ -190,11 +181,12 @@ private:
     void finish();
     void fail(const QString& message);
     void end(int code);
+    bool resumeAfterBreak(bool lengthRequired);
     bool sendCredentialsAndCookies() const;
     QString originOf(const TURLRec& url) const;
     bool sizeLimitPassed() const;
     QString statusLine() const;
-    QString completionText() const;
+    QString completionText(QStringView plainEnd, bool withStatus) const;
 
     HostResolver& resolver_;
     TURLRec url_;

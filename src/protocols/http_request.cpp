@@ -164,13 +164,17 @@ QByteArray BuildHttpRequest(const HttpRequestFields& fields) {
 }
 
 QString LoggableRequestHeader(const QByteArray& request) {
-    static const QRegularExpression secret(
-        QStringLiteral("^((?:Authorization|Proxy-Authorization|Cookie)\\s*:).*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     const qsizetype end = request.indexOf("\r\n\r\n");
     QString header = QString::fromUtf8(end < 0 ? request : request.left(end + 2));
     header.replace(QLatin1Char('\r'), QString());
-    return header.replace(secret, QStringLiteral("\\1 ***"));
+    return maskSecretFields(std::move(header));
+}
+
+QString maskSecretFields(QString text) {
+    static const QRegularExpression secret(
+        QStringLiteral("^((?:Authorization|Proxy-Authorization|Cookie|Set-Cookie)\\s*:).*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    return text.replace(secret, QStringLiteral("\\1 ***"));
 }
 
 }  // namespace vantrel

@@ -37,8 +37,12 @@ struct HttpRequestFields {
 // The request text: header lines, the blank line, then the body.
 QByteArray BuildHttpRequest(const HttpRequestFields& fields);
 
-// The header part of a request as it may be logged: the values of Authorization,
-// Proxy-Authorization and Cookie lines become "***"; the body is left out.
+// The header part of a request as it may be logged: secret values masked as by
+// maskSecretFields; the body is left out.
 QString LoggableRequestHeader(const QByteArray& request);
+
+// Header text for the log: the values of its Authorization, Proxy-Authorization, Cookie and
+// Set-Cookie lines become "***".
+QString maskSecretFields(QString text);
 
 }  // namespace vantrel

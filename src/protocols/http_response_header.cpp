@@ -1,5 +1,6 @@
 #include "protocols/http_response_header.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -9,19 +10,21 @@ namespace {
 
 // The blank-line forms, in the order that decides between two starting at one place.
 constexpr std::array<QByteArrayView, 5> kEnds = {"\r\n\r\n", "\n\r\n\r", "\n\n", "\r\r", "\n\r\n"};
+constexpr qsizetype kLongestEnd = 4;
 
-// The earliest end at or after `from`: {position after the end, or -1}.
-qsizetype findEnd(const QByteArray& text, qsizetype from) {
-    qsizetype best = -1;
-    qsizetype bestLength = 0;
+struct BlankLine {
+    qsizetype start = -1;  // -1: none
+    qsizetype end = -1;    // the position after it
+};
+
+// The earliest blank line starting at or after `from`.
+BlankLine findBlankLine(const QByteArray& text, qsizetype from) {
+    BlankLine best;
     for (const QByteArrayView end : kEnds) {
         const qsizetype at = text.indexOf(end, from);
-        if (at >= 0 && (best < 0 || at < best)) {
-            best = at;
-            bestLength = end.size();
-        }
+        if (at >= 0 && (best.start < 0 || at < best.start)) best = {at, at + end.size()};
     }
-    return best < 0 ? -1 : best + bestLength;
+    return best;
 }
 
 bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix) {
@@ -46,26 +49,47 @@ HeaderScanner::State HeaderScanner::feed(const char* data, qint64 length) {
     if (state_ != State::kIncomplete) return state_;
     buffer_.append(data, length);
 
-    const QByteArray type =
-        HttpResponseHeader(buffer_).value("Content-Type").value_or(QByteArray()).toLower();
-    bool multipartBlankToSkip = type.contains("multipart/") && type.contains("boundary=");
     constexpr QByteArrayView kContentRange = "content-range:";
-    for (qsizetype end = findEnd(buffer_, 0); end >= 0; end = findEnd(buffer_, end)) {
-        const QByteArrayView after = QByteArrayView(buffer_).sliced(end);
-        if (startsWithIgnoringCase(after, kContentRange)) continue;
+    for (BlankLine blank = findBlankLine(buffer_, scanFrom_); blank.start >= 0;
+         blank = findBlankLine(buffer_, scanFrom_)) {
+        if (!multipartBlankToSkip_) {
+            const QByteArray type = HttpResponseHeader(buffer_.first(blank.start))
+                                        .value("Content-Type")
+                                        .value_or(QByteArray())
+                                        .toLower();
+            multipartBlankToSkip_ = type.contains("multipart/") && type.contains("boundary=");
+        }
+        const QByteArrayView after = QByteArrayView(buffer_).sliced(blank.end);
+        if (startsWithIgnoringCase(after, kContentRange)) {
+            scanFrom_ = blank.end;
+            continue;
+        }
         // The start of what may become a Content-Range line: wait for the rest of it.
         if (!after.isEmpty() && after.size() < kContentRange.size() &&
             startsWithIgnoringCase(kContentRange, after))
-            break;
-        if (multipartBlankToSkip) {
-            multipartBlankToSkip = false;
+            return putOff(blank.start, blank.end);
+        if (*multipartBlankToSkip_) {
+            // A blank line at the end of what came may still grow ("\n\r\n", then "\r"),
+            // and passing over it is final: the next bytes decide.
+            if (after.isEmpty()) return putOff(blank.start, blank.end);
+            multipartBlankToSkip_ = false;
+            scanFrom_ = blank.end;
             continue;
         }
-        end_ = end;
-        state_ = end <= kMaxHeaderBytes ? State::kComplete : State::kTooLarge;
+        end_ = blank.end;
+        state_ = end_ <= kMaxHeaderBytes ? State::kComplete : State::kTooLarge;
         return state_;
     }
+    // A blank line not found yet may begin in the last bytes.
+    scanFrom_ = std::max(scanFrom_, buffer_.size() - (kLongestEnd - 1));
     if (buffer_.size() > kMaxHeaderBytes) state_ = State::kTooLarge;
+    return state_;
+}
+
+HeaderScanner::State HeaderScanner::putOff(qsizetype start, qsizetype end) {
+    scanFrom_ = start;
+    // The header ends here or later: past the cap, whatever comes next is refused.
+    if (end > kMaxHeaderBytes) state_ = State::kTooLarge;
     return state_;
 }
 

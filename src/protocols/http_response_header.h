@@ -29,22 +29,28 @@ public:
     QByteArray body() const { return buffer_.mid(end_); }
     // Everything fed so far.
     const QByteArray& buffered() const { return buffer_; }
-    qsizetype bufferedBytes() const { return buffer_.size(); }
 
     void reset() { *this = HeaderScanner(); }
 
 private:
+    // Leaves the decision on the blank line at `start` to the next bytes.
+    State putOff(qsizetype start, qsizetype end);
+
     State state_ = State::kIncomplete;
     QByteArray buffer_;
     qsizetype end_ = 0;
+    // Where the search for the end goes on: every blank line before it has been dealt with, so
+    // a read costs only its own bytes however the header is cut into reads.
+    qsizetype scanFrom_ = 0;
+    // Decided at the first blank line: whether it only ends the outer header of a multipart
+    // answer. Once that blank line is passed, false.
+    std::optional<bool> multipartBlankToSkip_;
 };
 
 // A parsed response header. Field names are matched as whole names, without regard to case.
 class HttpResponseHeader {
 public:
     explicit HttpResponseHeader(const QByteArray& text = {});
-
-    const QByteArray& text() const { return text_; }
 
     // The status of the status line ("HTTP/1.1 206 ...", also "RTSP/1.0" and "ICY"); for 400
     // and above a "Status:" field with a whole number from 200 to 599 replaces it. 0 when the

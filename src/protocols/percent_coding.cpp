@@ -1,15 +1,10 @@
 #include "protocols/percent_coding.h"
 
+#include "platform/character_classes.h"
+
 namespace vantrel {
 
 namespace {
-
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
 
 char16_t unit(char c) {
     return uchar(c);
@@ -23,8 +18,8 @@ char16_t unit(QChar c) {
 template <typename Text>
 int escapeAt(const Text& text, qsizetype i) {
     if (unit(text[i]) != u'%' || i + 2 >= text.size()) return -1;
-    const int high = hexValue(unit(text[i + 1]));
-    const int low = hexValue(unit(text[i + 2]));
+    const int high = hexDigitValue(unit(text[i + 1]));
+    const int low = hexDigitValue(unit(text[i + 2]));
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <optional>
 
 namespace vantrel {
 
@@ -22,5 +23,17 @@ enum TProtocol : int {
 constexpr bool isStreamingProtocol(int protocol) {
     return protocol == kMMS || protocol == kRTSP || protocol == kMMST || protocol == kPNM;
 }
+
+// The protocol of an address that begins with a scheme the program downloads from
+// ("http://", "FTP://", ...); nullopt for any other address. BTTP is stored in older lists
+// but no address is taken as one.
+std::optional<int> protocolOfAddress(QStringView address);
+
+// The scheme in lower case ("http") of a protocol an address can name; empty for BTTP and for
+// numbers that are no protocol.
+QStringView schemeName(int protocol);
+
+// Whether `protocol` is one of the numbers above, as a stored list may hold it.
+bool isKnownProtocol(int protocol);
 
 }  // namespace vantrel

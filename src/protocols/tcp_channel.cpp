@@ -1,6 +1,7 @@
 #include "protocols/tcp_channel.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -19,7 +20,6 @@ TcpChannel::~TcpChannel() {
 
 bool TcpChannel::connectTo(const QHostAddress& address, quint16 port) {
     close();
-    error_ = 0;
     sockaddr_storage storage{};
     socklen_t length = 0;
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -34,19 +34,15 @@ bool TcpChannel::connectTo(const QHostAddress& address, quint16 port) {
         v6->sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::memcpy(&v6->sin6_addr, bytes.c, sizeof bytes.c);
-        v6->sin6_scope_id = address.scopeId().toUInt();
+        v6->sin6_scope_id = scopeIndex(address.scopeId());
         length = sizeof(sockaddr_in6);
     }
     fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd_ < 0) {
-        error_ = errno;
-        return false;
-    }
+    if (fd_ < 0) return false;
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 &&
         errno != EINPROGRESS) {
-        error_ = errno;
         close();
         return false;
     }
@@ -66,7 +62,6 @@ void TcpChannel::onWritable() {
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &size);
         connecting_ = false;
         if (err != 0) {
-            error_ = err;
             close();
             emit connectFailed();
             return;
@@ -91,7 +86,6 @@ void TcpChannel::flush() {
         if (sent < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            error_ = errno;
             pending_.clear();
             writeNotifier_->setEnabled(false);
             emit writeFailed();
@@ -109,7 +103,6 @@ qint64 TcpChannel::read(char* buffer, qint64 capacity) {
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
-        error_ = errno;
         return kFailed;
     }
 }
@@ -128,8 +121,11 @@ void TcpChannel::close() {
     pending_.clear();
 }
 
-QString TcpChannel::errorString() const {
-    return QString::fromLocal8Bit(std::strerror(error_));
+quint32 scopeIndex(const QString& scope) {
+    bool numeric = false;
+    const uint number = scope.toUInt(&numeric);
+    if (numeric) return number;
+    return scope.isEmpty() ? 0 : ::if_nametoindex(scope.toLocal8Bit().constData());
 }
 
 }  // namespace vantrel

@@ -18,14 +18,14 @@ public:
     explicit TcpChannel(QObject* parent = nullptr);
     ~TcpChannel() override;
 
-    // Starts connecting. False (with error()) when the attempt failed at once; otherwise
-    // connected() or connectFailed() follows.
+    // Starts connecting. False when the attempt failed at once; otherwise connected() or
+    // connectFailed() follows.
     bool connectTo(const QHostAddress& address, quint16 port);
 
     // Result of read(): a byte count above 0, or one of these.
     static constexpr qint64 kNothingYet = -1;  // no data now: wait for readable()
     static constexpr qint64 kClosed = 0;       // the peer closed the connection
-    static constexpr qint64 kFailed = -2;      // a socket error (error() says which)
+    static constexpr qint64 kFailed = -2;      // a socket error
     qint64 read(char* buffer, qint64 capacity);
 
     // Queues bytes; they are sent as the connection accepts them.
@@ -33,13 +33,8 @@ public:
 
     // Whether readable() is raised; off keeps unread data in the kernel.
     void setReading(bool on);
-    bool reading() const { return reading_; }
 
     void close();
-    bool isOpen() const { return fd_ >= 0; }
-    // The errno of the last failure.
-    int error() const { return error_; }
-    QString errorString() const;
 
 signals:
     void connected();
@@ -54,10 +49,14 @@ private:
     int fd_ = -1;
     bool connecting_ = false;
     bool reading_ = true;
-    int error_ = 0;
     QByteArray pending_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
 };
+
+// The interface index of an IPv6 scope: a number as it is, an interface name ("lo" of
+// "fe80::1%lo") as the system numbers it; 0 (no scope) when there is none or no such
+// interface.
+quint32 scopeIndex(const QString& scope);
 
 }  // namespace vantrel

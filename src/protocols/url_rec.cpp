@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/character_classes.h"
 #include "protocols/percent_coding.h"
 
 namespace vantrel {
@@ -43,13 +44,9 @@ bool isAsciiLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isControl(QChar c) {
-    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
-}
-
 bool hasControl(QStringView text) {
     for (const QChar c : text)
-        if (isControl(c)) return true;
+        if (isControlCharacter(c.unicode())) return true;
     return false;
 }
 
@@ -64,7 +61,7 @@ bool hasSpace(QStringView text) {
 }
 
 QStringView trimmed(QStringView text) {
-    const auto isTrimmed = [](QChar c) { return c.isSpace() || isControl(c); };
+    const auto isTrimmed = [](QChar c) { return c.isSpace() || isControlCharacter(c.unicode()); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimmed(text[begin]))

@@ -9,7 +9,6 @@
 #include "engine/disk_writer.h"
 #include "engine/download_job.h"
 #include "platform/instance_server.h"
-#include "platform/user_folders.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
@@ -17,6 +16,7 @@
 #include "shell/link_adder.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
+#include "shell/user_settings.h"
 
 namespace vantrel {
 
@@ -31,48 +31,38 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
                     QDateTime::currentDateTime().toString(Qt::ISODate));
     DiskWriter::shared().setWritingEnabled(!commandLine.noWrite);
 
-    // Secrets stay in the default data folder even when the settings move the data folder:
-    // the settings cannot be read without them.
-    secrets_ = SecretStore::open(UserFolders::defaultDataFolder() + QStringLiteral("secrets"));
-    settings_ = std::make_unique<SettingsStore>(UserFolders::settingsFile(),
-                                                UserFolders::machineSettingsFiles(), *secrets_);
-    if (!settings_->open()) {
-        *error = settings_->error();
-        return false;
-    }
-    TDataRec record = settings_->LoadSettings({commandLine.firstArgument(), true});
-    if (!settings_->error().isEmpty()) {
-        WriteProgramLog(settings_->error());
-        startupProblem_ = settings_->error();
-    }
-    PublishSettings(record);
+    settings_ = std::make_unique<UserSettings>();
+    if (!settings_->load({.start = commandLine.start}, error)) return false;
+    startupProblem_ = settings_->problem();
+    SettingsStore& store = settings_->store();
+    const TDataRec record = *CurrentSettings();
     if (!QDir().mkpath(record.DataFolder)) {
         *error = record.DataFolder + QStringLiteral(": cannot create the data folder");
         return false;
     }
     WriteProgramLog(QStringLiteral("AppData0: ") + record.DataFolder);
-    WriteProgramLog(QStringLiteral("Secrets: ") + secrets_->description());
+    WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
 
+    // The template takes the defaults for new downloads from the settings just published.
     downloads_ = std::make_unique<DownloadManager>();
-    downloads_->resetTemplate(record);
-    const QStringList listProblems =
-        downloads_->attachListFile(record.DataFolder + QStringLiteral("Vantrel.dat"), *secrets_);
+    const QStringList listProblems = downloads_->attachListFile(
+        record.DataFolder + QStringLiteral("Vantrel.dat"), settings_->secrets());
     if (!listProblems.isEmpty()) startupProblem_ = listProblems.join(QLatin1Char('\n'));
-    adder_ = std::make_unique<LinkAdder>(*downloads_, *settings_, ui_, seams_);
+    adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
     handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);
 
     // What the main window's creation records: its caption, the one-time column reset and
     // the rows of the two tool bars.
-    settings_->file().setValue(IniStore::kGeneral, u"VTCaption", Identity::defaultCaption());
-    if (settings_->ReadSetting(u"ToolbarReset1").isEmpty()) {
-        settings_->file().removeGroup(u"DFS1/Columns");
-        settings_->file().setValue(IniStore::kGeneral, u"ToolbarReset1", QStringLiteral("Done"));
+    store.file().setValue(IniStore::kGeneral, u"VTCaption", Identity::defaultCaption());
+    if (store.ReadSetting(u"ToolbarReset1").isEmpty()) {
+        store.file().removeGroup(u"DFS1/Columns");
+        store.file().setValue(IniStore::kGeneral, u"ToolbarReset1", QStringLiteral("Done"));
     }
-    settings_->file().setValue(u"Size&Pos/Bar0", u"Row", QStringLiteral("0"));
-    settings_->file().setValue(u"Size&Pos/Bar1", u"Row", QStringLiteral("1"));
-    if (!settings_->SaveSettings(record, true)) {
-        WriteProgramLog(settings_->error());
-        startupProblem_ = settings_->error();
+    store.file().setValue(u"Size&Pos/Bar0", u"Row", QStringLiteral("0"));
+    store.file().setValue(u"Size&Pos/Bar1", u"Row", QStringLiteral("1"));
+    if (!store.SaveSettings(record, true)) {
+        WriteProgramLog(store.error());
+        startupProblem_ = store.error();
     }
     return true;
 }
@@ -90,9 +80,7 @@ void AppController::becomeReady(const CommandLine& commandLine) {
     // Nothing could be shown before the window was up.
     if (!startupProblem_.isEmpty()) ui_.showMessage(startupProblem_);
     handOff_->setReady();
-    const bool onlySwitches =
-        commandLine.arguments.isEmpty() || commandLine.start || commandLine.forceLog;
-    if (!onlySwitches)
+    if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),
                                     commandLine.referer());
 }
@@ -100,15 +88,12 @@ void AppController::becomeReady(const CommandLine& commandLine) {
 bool AppController::shutDown(QString* error) {
     if (!settings_) return true;
     TPrjItems& jobs = downloads_->jobs();
-    for (int i = 0; i < jobs.Count(); ++i) {
-        TDClass* job = jobs.Get(i);
-        if (!job->Running()) continue;
-        job->StatusKind = JobStatus::kUserStopped;
-        job->Stop();
-    }
+    for (int i = 0; i < jobs.Count(); ++i)
+        jobs.Get(i)->StopByUser();
     const bool listSaved = downloads_->saveList(error);
-    if (settings_->SaveSettings(*CurrentSettings(), true)) return listSaved;
-    *error = settings_->error();
+    SettingsStore& store = settings_->store();
+    if (store.SaveSettings(*CurrentSettings(), true)) return listSaved;
+    *error = store.error();
     return false;
 }
 

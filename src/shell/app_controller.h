@@ -11,9 +11,8 @@ class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
 class LinkAdder;
-class SecretStore;
-class SettingsStore;
 class UserInterface;
+class UserSettings;
 struct CommandLine;
 
 // The running instance's core: settings, secrets, the jobs, the add path and the hand-off,
@@ -43,15 +42,12 @@ public:
     bool shutDown(QString* error);
 
     DownloadManager& downloads() { return *downloads_; }
-    LinkAdder& adder() { return *adder_; }
     HandOffReceiver& handOff() { return *handOff_; }
-    SettingsStore& settings() { return *settings_; }
 
 private:
     UserInterface& ui_;
     AddRoutineSeams seams_;
-    std::unique_ptr<SecretStore> secrets_;
-    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<UserSettings> settings_;
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "shell/hand_off_receiver.h"
+#include "protocols/protocol.h"
 
 namespace vantrel {
 
@@ -23,11 +23,15 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
 
     const bool isSwitch = line.help || line.version || line.start || line.registerHandlers ||
                           line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
-    if (!first.isEmpty() && !isSwitch && !HasRecognisedScheme(first) &&
+    if (!first.isEmpty() && !isSwitch && !protocolOfAddress(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
         line.arguments[0] = QFileInfo(QDir(workingFolder), first).absoluteFilePath();
     return line;
+}
+
+bool CommandLine::takesAddress() const {
+    return !arguments.isEmpty() && !start && !forceLog;
 }
 
 QString CommandLine::helpText(const QString& programName) {

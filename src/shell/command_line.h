@@ -31,10 +31,12 @@ struct CommandLine {
     // `workingFolder` turns a relative file argument into an absolute path: the running
     // instance that receives it has a working folder of its own.
     static CommandLine parse(const QStringList& arguments, const QString& workingFolder);
+    // Whether the arguments are for the running instance's own interpreter (an address, a
+    // "command=" string or a file) rather than start-up switches alone.
+    bool takesAddress() const;
 
-    QString firstArgument() const { return arguments.value(0); }
-    // What the running instance's own interpreter takes: argument 1, argument 2, and
-    // arguments 3 to the last joined by single blanks.
+    // What that interpreter takes: argument 1, argument 2, and arguments 3 to the last
+    // joined by single blanks.
     QString address() const { return arguments.value(0); }
     QString comment() const { return arguments.value(1); }
     QString referer() const { return arguments.mid(2).join(QLatin1Char(' ')); }

@@ -4,9 +4,7 @@
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "engine/download_list_file.h"
-#include "engine/job_index.h"
 #include "engine/segment_controller.h"
-#include "protocols/protocol.h"
 
 namespace vantrel {
 
@@ -17,8 +15,7 @@ DownloadManager::DownloadManager(QObject* parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(1000);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveList(); });
-    for (auto signal :
-         {&DownloadManager::jobListed, &DownloadManager::jobChanged, &DownloadManager::jobUnlisted})
+    for (auto signal : {&DownloadManager::jobListed, &DownloadManager::jobChanged})
         connect(this, signal, this, &DownloadManager::scheduleSave);
 }
 
@@ -96,26 +93,7 @@ void DownloadManager::adoptLoadedJob(std::unique_ptr<TDClass> owned) {
     TDClass* job = owned.release();
     job->setParent(this);
     watch(job);
-    TMapClass& map = job->controller().map();
-    if (job->Completed) {
-        job->BytesRead = job->FileLength;
-        map.Clear();
-        map.Add(job->FileLength, 0);
-    } else if (!isStreamingProtocol(job->Protocol)) {
-        // The progress of an unfinished download is what its index says.
-        const JobIndex found = JobIndex::read(*job);
-        map.Clear();
-        if (found.found &&
-            !(CurrentSettings()->OverwriteMode == 2 && found.uniId(job->UniID) != job->UniID)) {
-            found.applyTo(*job);
-            map = found.sections.received;
-            job->BytesRead =
-                job->FileLength > 0 ? std::clamp<qint64>(map.Total(), 0, job->FileLength) : 0;
-        } else if (found.found) {
-            job->BytesRead = 0;
-            job->FileLength = 0;
-        }
-    }
+    job->controller().loadSavedProgress();
     jobs_.Add(job);
 }
 
@@ -141,13 +119,6 @@ void DownloadManager::listJob(TDClass* job) {
         jobs_.Add(job);
     WriteProgramLog(QStringLiteral("Download added: #%1 %2").arg(job->UniID).arg(job->FName));
     emit jobListed(job);
-}
-
-void DownloadManager::deleteJob(TDClass* job) {
-    jobs_.Remove(job);
-    emit jobUnlisted(job);
-    // The request may come from one of the job's own signals.
-    job->deleteLater();
 }
 
 }  // namespace vantrel

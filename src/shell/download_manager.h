@@ -26,7 +26,6 @@ public:
 
     TPrjItems& jobs() { return jobs_; }
     const TPrjItems& jobs() const { return jobs_; }
-    TDClass& templateJob() { return *template_; }
 
     // The template's properties from the defaults for new downloads.
     void resetTemplate(const TDataRec& settings);
@@ -36,11 +35,6 @@ public:
     TDClass* createJob();
     // Lists the job at the top or the bottom (setting AddOnTop).
     void listJob(TDClass* job);
-    // Takes the job out of the list and destroys it.
-    void deleteJob(TDClass* job);
-
-    // Turns the work files of finished jobs into their files.
-    CompletionRunner& completion() { return completion_; }
 
     // Loads the saved list at `path` (the passwords come from `secrets`) and keeps it saved:
     // one second after a change, and by saveList(). Returns what the loader had to say.
@@ -51,8 +45,6 @@ public:
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
-    // The job has left the list; it is destroyed once control returns to the event loop.
-    void jobUnlisted(vantrel::TDClass* job);
 
 private:
     void jobStopped(TDClass* job);

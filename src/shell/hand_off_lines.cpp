@@ -1,6 +1,7 @@
 #include "shell/hand_off_lines.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace vantrel {
 
@@ -9,25 +10,28 @@ HandOffLines::HandOffLines(const QString& text) {
         if (!line.isEmpty()) lines_ << line;
 }
 
-std::optional<QString> HandOffLines::find(QStringView name) const {
-    for (const QString& line : lines_) {
+qsizetype HandOffLines::indexOfName(QStringView name) const {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const QStringView line = lines_.at(i);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
+        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) return i;
     }
-    return std::nullopt;
+    return -1;
+}
+
+std::optional<QString> HandOffLines::find(QStringView name) const {
+    const qsizetype i = indexOfName(name);
+    if (i < 0) return std::nullopt;
+    const QString& line = lines_.at(i);
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
 void HandOffLines::set(QStringView name, const QString& value) {
     const QString line = name.toString() + QLatin1Char('=') + value;
-    for (QString& existing : lines_) {
-        const qsizetype eq = existing.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(existing).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            existing = line;
-            return;
-        }
-    }
-    lines_ << line;
+    if (const qsizetype i = indexOfName(name); i >= 0)
+        lines_[i] = line;
+    else
+        lines_ << line;
 }
 
 QString HandOffLines::secondStartPayload(const QStringList& arguments) {
@@ -54,18 +58,8 @@ QString MaskedPayload(const QString& text) {
     return masked;
 }
 
-QString packLineBreaks(const QString& text) {
-    QString packed = text;
-    packed.replace(QLatin1Char('\r'), QChar(0x02));
-    packed.replace(QLatin1Char('\n'), QChar(0x01));
-    return packed;
-}
-
-QString unpackLineBreaks(const QString& text) {
-    QString unpacked = text;
-    unpacked.replace(QChar(0x02), QLatin1Char('\r'));
-    unpacked.replace(QChar(0x01), QLatin1Char('\n'));
-    return unpacked;
+QString percentDecoded(const QString& text) {
+    return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
 }  // namespace vantrel

@@ -22,7 +22,7 @@ public:
     std::optional<QString> find(QStringView name) const;
     // The value, or empty when absent.
     QString value(QStringView name) const { return find(name).value_or(QString()); }
-    bool has(QStringView name) const { return find(name).has_value(); }
+    // Replaces the value of the first line named `name`, or appends such a line.
     void set(QStringView name, const QString& value);
 
     // The text a second start hands over: exactly the three lines URL, Comment and Referer,
@@ -31,6 +31,9 @@ public:
     static QString secondStartPayload(const QStringList& arguments);
 
 private:
+    // The first line named `name`; -1 when there is none.
+    qsizetype indexOfName(QStringView name) const;
+
     QStringList lines_;
 };
 
@@ -38,8 +41,7 @@ private:
 // Password, Cookie and CustomHeaders lines become "***".
 QString MaskedPayload(const QString& text);
 
-// A command is kept as one list entry: CR becomes the byte 0x02 and LF the byte 0x01.
-QString packLineBreaks(const QString& text);
-QString unpackLineBreaks(const QString& text);
+// A value of a payload or an add command with its %XX escapes decoded as UTF-8.
+QString percentDecoded(const QString& text);
 
 }  // namespace vantrel

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "common/message_table.h"
 #include "common/program_log.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "platform/instance_protocol.h"
+#include "protocols/protocol.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
 #include "shell/link_adder.h"
@@ -18,8 +18,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr QStringView kSchemes[] = {u"http://", u"https://", u"ftp://", u"mms://",
-                                    u"mmst://", u"rtsp://",  u"pnm://", u"file://"};
 const QString kMultiLinkPrefix =
     QStringLiteral("vantrel://{7d7f50e2-69ae-49ef-91fe-164734fa26a8}/");
 // A link list handed over as a file is read whole; a bigger file is not a link list.
@@ -29,17 +27,7 @@ bool equalsIgnoringCase(const QString& a, QStringView b) {
     return QStringView(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString percentDecoded(const QString& text) {
-    return QUrl::fromPercentEncoding(text.toUtf8());
-}
-
 }  // namespace
-
-bool HasRecognisedScheme(const QString& address) {
-    return std::any_of(std::begin(kSchemes), std::end(kSchemes), [&](QStringView scheme) {
-        return address.startsWith(scheme, Qt::CaseInsensitive);
-    });
-}
 
 HandOffReceiver::HandOffReceiver(LinkAdder& adder, DownloadManager& manager, UserInterface& ui,
                                  AddRoutineSeams& seams, QObject* parent)
@@ -52,11 +40,10 @@ int HandOffReceiver::receive(int kind, const QString& text) {
     }
     if (kind == InstanceProtocol::kIsLastAddress) return text == lastHandOffUrl_ ? 1 : 0;
     if (!ready_) {
-        waiting_ << std::pair(kind, text);
+        waiting_ << std::pair(kind, HandOffLines(text));
         return 0;
     }
-    lines_ = HandOffLines(text);
-    return ProcessHandOff(kind);
+    return ProcessHandOff(HandOffLines(text), kind);
 }
 
 void HandOffReceiver::setReady() {
@@ -67,52 +54,32 @@ void HandOffReceiver::setReady() {
 
 void HandOffReceiver::processWaiting() {
     while (!waiting_.isEmpty()) {
-        const auto [kind, text] = waiting_.takeFirst();
-        lines_ = HandOffLines(text);
-        ProcessHandOff(kind);
+        const auto [kind, lines] = waiting_.takeFirst();
+        ProcessHandOff(lines, kind);
     }
 }
 
-int HandOffReceiver::ProcessHandOff(int kind) {
-    if (lines_.isEmpty()) return 0;
-    lastHandOffUrl_ = lines_.value(u"URL");
+int HandOffReceiver::ProcessHandOff(const HandOffLines& lines, int kind) {
+    if (lines.isEmpty()) return 0;
+    lastHandOffUrl_ = lines.value(u"URL");
 
-    if (const auto mode = lines_.find(u"Mode"); mode && !equalsIgnoringCase(*mode, u"default")) {
-        adder_.appendCommand(lines_.text());
+    if (const auto mode = lines.find(u"Mode"); mode && !equalsIgnoringCase(*mode, u"default")) {
+        adder_.appendCommand(lines);
         adder_.postAddNext();
         return 1;
     }
-    if (const auto asked = lines_.find(u"CheckClipboard"))
+    if (const auto asked = lines.find(u"CheckClipboard"))
         return asked->trimmed().toLower() == lastClipboardAddress_.trimmed().toLower() ? 1 : 0;
 
-    operaMode_ = equalsIgnoringCase(lines_.value(u"Opera"), u"true");
-    adder_.setOperaMode(operaMode_);
-    QString address = lines_.value(u"URL");
-    const QString referer = lines_.value(u"Referer");
-    const QString comment = lines_.value(u"Comment");
-    if (const auto postData = lines_.find(u"PostData"))
+    const bool fromOpera = equalsIgnoringCase(lines.value(u"Opera"), u"true");
+    adder_.setOperaMode(fromOpera);
+    QString address = lines.value(u"URL");
+    const QString referer = lines.value(u"Referer");
+    const QString comment = lines.value(u"Comment");
+    if (const auto postData = lines.find(u"PostData"))
         address += QStringLiteral("%PostData%") + *postData;
 
-    if (address == QLatin1String("/OperaAll")) {
-        // The links come as the lines after "Referer=", each a blank and the address.
-        const QStringList links =
-            lines_.lines().mid(lines_.lines().indexOf(QStringLiteral("Referer=") + referer));
-        int added = 0;
-        for (const QString& line : links) {
-            const QString link = line.startsWith(QStringLiteral("Referer=")) ? line.mid(8).trimmed()
-                                                                             : line.trimmed();
-            if (!HasRecognisedScheme(link)) continue;
-            adder_.appendLink({link, comment, QString()});
-            ++added;
-        }
-        if (added == 0) {
-            ui_.showMessage(withLineBreaks(Msg(101)));
-            return 0;
-        }
-        adder_.postParseAddAll(true);
-        return 1;
-    }
-
+    if (address == QLatin1String("/OperaAll")) return addOperaAll(lines, comment, referer);
     if (kind == InstanceProtocol::kAddAtOnce) {
         if (adder_.AddingInProgress()) {
             ui_.bringAddWindowsToFront();
@@ -133,21 +100,42 @@ int HandOffReceiver::ProcessHandOff(int kind) {
         adder_.appendLink({address, comment, referer});
         return 1;
     }
-    if (HasRecognisedScheme(address)) {
+    if (protocolOfAddress(address)) {
         adder_.appendLink({address, comment, referer});
         if (CurrentSettings()->AutoAdd) return adder_.AddNext();
         adder_.postAddNext();
         return 1;
     }
     if (address.startsWith(kMultiLinkPrefix, Qt::CaseInsensitive))
-        return addLinksOfMultiLinkAddress(address, comment, referer) ? 1 : 0;
+        return addLinksOfMultiLinkAddress(address, comment, referer, fromOpera) ? 1 : 0;
     InterpretArgument(address, comment, referer);
     return 0;
 }
 
+int HandOffReceiver::addOperaAll(const HandOffLines& lines, const QString& comment,
+                                 const QString& referer) {
+    // The links come as the lines after "Referer=", each a blank and the address.
+    const QStringList links =
+        lines.lines().mid(lines.lines().indexOf(QStringLiteral("Referer=") + referer));
+    int added = 0;
+    for (const QString& line : links) {
+        const QString link =
+            line.startsWith(QStringLiteral("Referer=")) ? line.mid(8).trimmed() : line.trimmed();
+        if (!protocolOfAddress(link)) continue;
+        adder_.appendLink({link, comment, QString()});
+        ++added;
+    }
+    if (added == 0) {
+        ui_.showMessage(withLineBreaks(Msg(101)));
+        return 0;
+    }
+    adder_.postParseAddAll(true);
+    return 1;
+}
+
 bool HandOffReceiver::addLinksOfMultiLinkAddress(const QString& address, const QString& comment,
-                                                 const QString& referer) {
-    if (operaMode_) {
+                                                 const QString& referer, bool fromOpera) {
+    if (fromOpera) {
         // The address itself carries the links: ";"-separated u<n>, c<n> and r values.
         QString text = address;
         HandOffLines fields(text.replace(QLatin1Char(';'), QStringLiteral("\r\n")));
@@ -190,7 +178,7 @@ bool HandOffReceiver::addLinksOfMultiLinkAddress(const QString& address, const Q
 
 void HandOffReceiver::InterpretArgument(const QString& address, const QString& comment,
                                         const QString& referer) {
-    if (HasRecognisedScheme(address)) {
+    if (protocolOfAddress(address)) {
         adder_.appendLink({address, comment, referer});
         adder_.postAddNext();
         return;
@@ -205,16 +193,11 @@ void HandOffReceiver::InterpretArgument(const QString& address, const QString& c
                                   lines.value(u"Url") == lastClipboardAddress_;
         if (alreadyTaken || !ready_) {
             if (fromOpera) adder_.rememberReferer(lines.value(u"Url"), lines.value(u"Referer"));
-            if (!ready_ && !alreadyTaken) waiting_ << std::pair(0, lines.text());
+            if (!ready_ && !alreadyTaken) waiting_ << std::pair(0, lines);
             return;
         }
         QMetaObject::invokeMethod(
-            this,
-            [this, lines] {
-                lines_ = lines;
-                ProcessHandOff(0);
-            },
-            Qt::QueuedConnection);
+            this, [this, lines] { ProcessHandOff(lines, 0); }, Qt::QueuedConnection);
         return;
     }
 

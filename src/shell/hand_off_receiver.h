@@ -27,16 +27,14 @@ public:
     // A request from the instance socket: answers it, or keeps it until ready.
     int receive(int kind, const QString& text);
 
-    bool Ready() const { return ready_; }
     // The main window has loaded the list: the payloads that waited are processed.
     void setReady();
 
-    // Processes HandOffLines (a payload of the given kind); 1 or 0 for the sender.
-    int ProcessHandOff(int kind);
+    // Processes the lines of a payload of the given kind; 1 or 0 for the sender.
+    int ProcessHandOff(const HandOffLines& lines, int kind);
     // The command-line interpreter: an address, a "command=" string or a file path.
     void InterpretArgument(const QString& address, const QString& comment, const QString& referer);
 
-    const HandOffLines& CurrentLines() const { return lines_; }
     const QString& LastHandOffURL() const { return lastHandOffUrl_; }
     bool CollectingBatch() const { return collectingBatch_; }
 
@@ -45,25 +43,21 @@ public:
 
 private:
     void processWaiting();
+    // "/OperaAll": every link of a page, offered at once.
+    int addOperaAll(const HandOffLines& lines, const QString& comment, const QString& referer);
     bool addLinksOfMultiLinkAddress(const QString& address, const QString& comment,
-                                    const QString& referer);
-    void addOperaAll(const QString& payload);
+                                    const QString& referer, bool fromOpera);
 
     LinkAdder& adder_;
     DownloadManager& manager_;
     UserInterface& ui_;
     AddRoutineSeams& seams_;
 
-    HandOffLines lines_;
-    QList<std::pair<int, QString>> waiting_;
+    QList<std::pair<int, HandOffLines>> waiting_;
     bool ready_ = false;
     bool collectingBatch_ = false;
-    bool operaMode_ = false;
     QString lastHandOffUrl_;
     QString lastClipboardAddress_;
 };
-
-// Whether `address` begins with a scheme the program downloads from.
-bool HasRecognisedScheme(const QString& address);
 
 }  // namespace vantrel

@@ -25,10 +25,6 @@ QString defaultCaption() {
     return withComments(productName() + shortVersion());
 }
 
-QString versionLabel() {
-    return withComments(QStringLiteral("Version") + shortVersion());
-}
-
 QString fullVersion() {
     return QString::fromUtf8(version::kFullVersion);
 }

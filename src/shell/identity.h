@@ -7,7 +7,7 @@ namespace vantrel::Identity {
 QString productName();     // "Vantrel"
 QString shortVersion();    // " 0.1": a blank, major "." minor
 QString defaultCaption();  // product name + short version [+ blank + comments]
-QString versionLabel();    // "Version" + short version [+ blank + comments]
-QString fullVersion();     // "0.1.0"
+
+QString fullVersion();  // "0.1.0"
 
 }  // namespace vantrel::Identity

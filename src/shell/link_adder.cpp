@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QUrl>
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
@@ -14,11 +13,11 @@
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "engine/unique_free_name.h"
+#include "platform/user_folders.h"
 #include "protocols/link_file_name.h"
 #include "protocols/url_rec.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
-#include "shell/hand_off_lines.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
 
@@ -26,15 +25,9 @@ namespace vantrel {
 
 namespace {
 
+using UserFolders::withSlash;
+
 const QString kPostDataMarker = QStringLiteral("%PostData%");
-
-QString percentDecoded(const QString& text) {
-    return QUrl::fromPercentEncoding(text.toUtf8());
-}
-
-QString withSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // A number from an add command, or nullopt when it is missing, not a number or outside
 // [low, high]: such a value falls back to the default instead of reaching the engine.
@@ -84,6 +77,44 @@ std::optional<std::pair<QString, QString>> basicCredentials(const QString& heade
     return std::nullopt;
 }
 
+// The job's name and folder from a full target path: the folder only when the path is
+// absolute, `fallbackName` when the path names no usable file.
+void applyTargetPath(TDClass& job, const QString& path, const QString& fallbackName,
+                     bool replaceForbiddenCharacters) {
+    const QFileInfo target(path);
+    const QString name = replaceForbiddenCharacters ? withoutForbiddenCharacters(target.fileName())
+                                                    : target.fileName();
+    job.FName = safeFileName(name, fallbackName);
+    if (target.isAbsolute()) job.FFolder = withSlash(target.absolutePath());
+    job.DefaultName = job.FName;
+}
+
+// What an empty login, header or cookie value of the add does to the template's.
+enum class EmptyValues { KeepTemplate, Replace };
+
+// The add's own values over the template's: what an add command supplied (none for a plain
+// link), the link's text and the page it was found on. Comes once the job's connections
+// are settled: the log keeps a column for each.
+void applyAddValues(TDClass& job, const TProjectData* data, const QString& comment,
+                    const QString& referer, EmptyValues empty) {
+    if (data) {
+        const auto take = [empty](QString& field, const QString& value) {
+            if (empty == EmptyValues::Replace || !value.isEmpty()) field = value;
+        };
+        take(job.UserName, data->UserName);
+        take(job.Password, data->Password);
+        take(job.CustomHeaders, data->CustomHeaders);
+        take(job.CustomCookie, data->Cookie);
+        job.FileLength = data->Size;
+        job.FileDateTime = data->FileDate;
+    }
+    job.Comment = comment;
+    job.Referer = referer;
+    job.RefererType = 2;
+    job.LogThreads = QString(job.Threads, QLatin1Char('1'));
+    job.Added = oleNow();
+}
+
 }  // namespace
 
 struct LinkAdder::Draft {
@@ -102,8 +133,8 @@ void LinkAdder::appendLink(const PendingLink& link) {
     pendingLinks_ << link;
 }
 
-void LinkAdder::appendCommand(const QString& text) {
-    pendingCommands_ << packLineBreaks(text);
+void LinkAdder::appendCommand(const HandOffLines& lines) {
+    pendingCommands_ << lines;
 }
 
 void LinkAdder::postAddNext() {
@@ -146,7 +177,7 @@ int LinkAdder::AddNext() {
         return 0;
     }
     if (!pendingCommands_.isEmpty()) {
-        AddFromCommand(unpackLineBreaks(pendingCommands_.takeFirst()));
+        AddFromCommand(pendingCommands_.takeFirst());
         return lastAddSucceeded_ ? 1 : 0;
     }
     if (pendingLinks_.isEmpty()) return 0;
@@ -208,14 +239,8 @@ void LinkAdder::addFromTemplate(Draft draft) {
     QPointer<TDClass> job = manager_.createJob();
     job->SetURL(draft.address);
     seams_.fileIntoCategory(*job);
-    if (draft.data && !draft.data->Path.isEmpty()) {
-        const QFileInfo target(draft.data->Path);
-        job->FName = safeFileName(target.fileName(), proposedName(draft.address));
-        if (target.isAbsolute()) job->FFolder = withSlash(target.absolutePath());
-    } else {
-        job->FName = proposedName(draft.address);
-    }
-    job->DefaultName = job->FName;
+    applyTargetPath(*job, draft.data ? draft.data->Path : QString(), proposedName(draft.address),
+                    false);
 
     if (!settings->AutoAdd) {
         ui_.reviewNewDownload(*job, [this, job, draft](bool add) {
@@ -263,33 +288,27 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
     } else {
         job->SetURL(draft.address);
     }
-    if (draft.data) {
-        const TProjectData& data = *draft.data;
-        if (!data.UserName.isEmpty()) job->UserName = data.UserName;
-        if (!data.Password.isEmpty()) job->Password = data.Password;
-        if (!data.CustomHeaders.isEmpty()) job->CustomHeaders = data.CustomHeaders;
-        if (!data.Cookie.isEmpty()) job->CustomCookie = data.Cookie;
-        job->FileLength = data.Size;
-        job->FileDateTime = data.FileDate;
-    }
-    job->Comment = draft.comment;
-    job->Referer = draft.referer;
-    job->RefererType = 2;
-    job->LogThreads = QString(job->Threads, QLatin1Char('1'));
-    job->Added = oleNow();
+    // The link's own login wins over the template's, an add command's over both.
+    applyAddValues(*job, draft.data ? &*draft.data : nullptr, draft.comment, draft.referer,
+                   EmptyValues::KeepTemplate);
     QFile::remove(job->IndexFile);
     job->PostData = draft.postData;
     seams_.applySiteSettings(*job);
 
+    listAdded(job,
+              settings->UseDownloadQueue && settings->AddToQueue &&
+                  job->DownloadPriority() != Priority::kDoNotLoad,
+              settings->StartAdded && !job->Schedule());
+    endAdd(job);
+}
+
+void LinkAdder::listAdded(TDClass* job, bool enqueue, bool start) {
     manager_.listJob(job);
     lastAddSucceeded_ = true;
     lastAdded_ = job;
-    if (settings->UseDownloadQueue && settings->AddToQueue &&
-        job->DownloadPriority() != Priority::kDoNotLoad)
-        seams_.enqueue(*job);
-    if (settings->StartAdded && !job->Schedule()) job->Start();
+    if (enqueue) seams_.enqueue(*job);
+    if (start) job->Start();
     seams_.recordInHistory(*job);
-    endAdd(job);
 }
 
 void LinkAdder::endAdd(TDClass* added) {
@@ -337,9 +356,8 @@ void LinkAdder::ParseAddAll(bool allChecked) {
     });
 }
 
-void LinkAdder::AddFromCommand(const QString& text) {
+void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     const auto settings = CurrentSettings();
-    const HandOffLines lines(text);
     const bool decode = settings->DecodeURLs;
     const QString comment = percentDecoded(lines.value(u"Comment"));
     QString address = lines.value(u"URL");
@@ -349,6 +367,9 @@ void LinkAdder::AddFromCommand(const QString& text) {
         referer = percentDecoded(referer);
     }
     const QString mode = lines.value(u"Mode");
+    const auto isMode = [&mode](QStringView name) {
+        return mode.compare(name, Qt::CaseInsensitive) == 0;
+    };
 
     TProjectData data;
     data.Path = lines.value(u"Path");
@@ -384,7 +405,7 @@ void LinkAdder::AddFromCommand(const QString& text) {
                   QLocale::system().toString(*date, QLocale::ShortFormat);
     ui_.showStatus(status);
 
-    if (mode.compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0) {
+    if (isMode(u"DEFAULT")) {
         if (data.Path.isEmpty()) data.Path = fileName;
         AddUrl(address, comment, data, referer);
         return;
@@ -392,20 +413,8 @@ void LinkAdder::AddFromCommand(const QString& text) {
 
     TDClass* job = manager_.createJob();
     job->SetURL(address);
-    job->Comment = comment;
-    job->Referer = referer;
-    job->RefererType = 2;
-    job->CustomHeaders = data.CustomHeaders;
-    job->CustomCookie = data.Cookie;
-    job->UserName = data.UserName;
-    job->Password = data.Password;
-    job->FileLength = data.Size;
-    job->FileDateTime = data.FileDate;
     seams_.fileIntoCategory(*job);
-    const QFileInfo target(data.Path);
-    job->FName = safeFileName(withoutForbiddenCharacters(target.fileName()), fileName);
-    if (target.isAbsolute()) job->FFolder = withSlash(target.absolutePath());
-    job->DefaultName = job->FName;
+    applyTargetPath(*job, data.Path, fileName, true);
     job->Threads = static_cast<int>(
         boundedNumber(lines, u"Threads", 1, TDClass::kMaxThreads).value_or(job->Threads));
     // 5 belongs to scheduled jobs; a command cannot schedule.
@@ -420,18 +429,9 @@ void LinkAdder::AddFromCommand(const QString& text) {
     job->flExitWhenDone = flag(u"ExitWhenDone");
     job->flDeleteWhenDone = flag(u"DeleteWhenDone");
     job->flNoDescription = flag(u"NoDescription");
-    job->LogThreads = QString(job->Threads, QLatin1Char('1'));
-    job->Added = oleNow();
-
-    manager_.listJob(job);
-    lastAddSucceeded_ = true;
-    lastAdded_ = job;
-    if (mode.compare(QStringLiteral("START"), Qt::CaseInsensitive) == 0)
-        job->Start();
-    else if (mode.compare(QStringLiteral("ADDTOQUEUE"), Qt::CaseInsensitive) == 0 &&
-             settings->UseDownloadQueue)
-        seams_.enqueue(*job);
-    seams_.recordInHistory(*job);
+    // The command's values replace the template's, empty ones too.
+    applyAddValues(*job, &data, comment, referer, EmptyValues::Replace);
+    listAdded(job, isMode(u"ADDTOQUEUE") && settings->UseDownloadQueue, isMode(u"START"));
     postAddNext();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "shell/hand_off_lines.h"
 #include "shell/project_data.h"
 
 namespace vantrel {
@@ -29,9 +30,8 @@ public:
     // --- Queues ---------------------------------------------------------------------------
     void appendLink(const PendingLink& link);
     // An extended add command (name=value lines).
-    void appendCommand(const QString& text);
+    void appendCommand(const HandOffLines& lines);
     const QList<PendingLink>& PendingLinks() const { return pendingLinks_; }
-    const QStringList& PendingCommands() const { return pendingCommands_; }
 
     // Adds the next waiting command or link, now or from the event loop.
     int AddNext();
@@ -41,7 +41,6 @@ public:
     void postParseAddAll(bool allChecked);
 
     bool AddingInProgress() const { return addingInProgress_; }
-    bool LastAddSucceeded() const { return lastAddSucceeded_; }
     // Whether the link being handed over came from the Opera integration.
     void setOperaMode(bool on) { operaMode_ = on; }
 
@@ -50,7 +49,7 @@ public:
     TDClass* AddUrl(const QString& address, const QString& comment,
                     const std::optional<TProjectData>& projectData, const QString& referer);
     // An extended add command.
-    void AddFromCommand(const QString& text);
+    void AddFromCommand(const HandOffLines& lines);
 
     // A referer that arrived apart from its link: used by the next add of that address, or
     // at once by the job just added for it.
@@ -61,6 +60,8 @@ private:
 
     void addFromTemplate(Draft draft);
     void finishAdd(TDClass* job, const Draft& draft);
+    // Lists the finished job, then queues it and starts it as asked.
+    void listAdded(TDClass* job, bool enqueue, bool start);
     void endAdd(TDClass* added);
     void continueQueues();
     bool isFtpFolder(const QString& address) const;
@@ -72,7 +73,7 @@ private:
     AddRoutineSeams& seams_;
 
     QList<PendingLink> pendingLinks_;
-    QStringList pendingCommands_;
+    QList<HandOffLines> pendingCommands_;
     QList<PendingLink> chosenBatch_;
     bool addingInProgress_ = false;
     bool lastAddSucceeded_ = false;

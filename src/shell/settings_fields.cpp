@@ -96,6 +96,7 @@ const SettingField kFields[] = {
     {"MaxID", &R::MaxID},
     // An existing empty user agent stays empty: the user chose to send none.
     {"UserAgent", &R::UserAgent},
+    {"AcceptGZip", &R::AcceptGZip, kExact},
     {"DblClickAction", &R::DblClickAction},
     {"LogLimit", &R::LogLimit},
     {"HistoryPeriod", &R::HistoryPeriod},

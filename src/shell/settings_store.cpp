@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "common/letter_pair_codec.h"
 #include "common/ole_date.h"
 #include "common/secret_store.h"
+#include "common/text_decoding.h"
 #include "engine/download_job.h"
 #include "platform/user_folders.h"
 #include "shell/settings_fields.h"
@@ -24,7 +23,6 @@ namespace {
 
 using R = TDataRec;
 
-constexpr QStringView kSizes = u"Sizes";
 constexpr int kUnusedConfirmation = 6;
 constexpr qint64 kMinHelpSizeFloor = 5120;
 constexpr int kNoMax = std::numeric_limits<int>::max();
@@ -76,15 +74,6 @@ constexpr IntBound kBounds[] = {
     {&R::SpeedMode, 0, 3},  // an index into the speed table
 };
 
-QString withSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString defaultDownloadFolder() {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return withSlash(downloads.isEmpty() ? QDir::homePath() : downloads);
-}
-
 QString confirmationName(int item) {
     return QStringLiteral("cnfArrayItem%1").arg(item);
 }
@@ -92,18 +81,11 @@ QString speedName(int mode) {
     return QStringLiteral("spTable%1s").arg(mode);
 }
 
-// Secrets of older files were bytes of the system's code page; today's are UTF-8.
-QString textFromBytes(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 QString decodeBase64(const QString& stored) {
     if (stored.size() % 4 != 0) return {};
     const auto result = QByteArray::fromBase64Encoding(
         stored.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    return result ? textFromBytes(*result) : QString();
+    return result ? decodeUtf8OrLatin1(*result) : QString();
 }
 
 std::array<quint32, 4> diagramColours(const TDataRec& r) {
@@ -140,11 +122,11 @@ struct SettingsStore::SecretValue {
                 return decodeBase64(stored);
             case Legacy::DialLetters:
                 if (!stored.startsWith(QChar(1))) return stored;
-                return textFromBytes(decodeLetterPairs(QStringView(stored).mid(1)));
+                return decodeUtf8OrLatin1(decodeLetterPairs(QStringView(stored).mid(1)));
             case Legacy::LetterPairs:
                 break;
         }
-        return textFromBytes(decodeLetterPairs(stored));
+        return decodeUtf8OrLatin1(decodeLetterPairs(stored));
     }
 };
 
@@ -203,32 +185,9 @@ QString SettingsStore::ReadSetting(QStringView name) const {
     return stored(name).value_or(QString());
 }
 
-bool SettingsStore::SettingExists(QStringView name) const {
-    return stored(name).has_value();
-}
-
 bool SettingsStore::WriteSetting(QStringView name, const QString& text) {
     error_.clear();
     put(name, text);
-    return saveFile();
-}
-
-bool SettingsStore::WriteFlag(QStringView name, bool flag) {
-    return WriteSetting(name, flagText(flag));
-}
-
-bool SettingsStore::DeleteSetting(QStringView name) {
-    error_.clear();
-    return !user_.remove(IniStore::kGeneral, name) || saveFile();
-}
-
-int SettingsStore::ReadSize(QStringView name) const {
-    return readInt(user_.value(kSizes, name), kNoSize);
-}
-
-bool SettingsStore::WriteSize(QStringView name, int value) {
-    error_.clear();
-    user_.setValue(kSizes, name, QString::number(value));
     return saveFile();
 }
 
@@ -417,11 +376,12 @@ TDataRec SettingsStore::LoadSettings(const LoadContext& context) {
                             isTrueText(stored(u"AutoStartAfterAdd")) || autoAddStoredTrue ? 0 : 2);
     if (r.AutoAddMode == 1 || r.AutoAddMode == 3) r.AutoAddMode = 0;
 
-    r.StartFlag = context.firstArgument.compare(u"/start", Qt::CaseInsensitive) == 0;
+    r.StartFlag = context.start;
 
     loadEndOfQueue(r);
 
-    r.DefFolder = r.DefFolder.isEmpty() ? defaultDownloadFolder() : withSlash(r.DefFolder);
+    r.DefFolder = r.DefFolder.isEmpty() ? UserFolders::downloadsFolder()
+                                        : UserFolders::withSlash(r.DefFolder);
     if (r.UseExternalDialer) r.DialUp = false;
 
     for (const SecretValue& value : secretValues()) {
@@ -435,7 +395,7 @@ TDataRec SettingsStore::LoadSettings(const LoadContext& context) {
     if (r.UseLocalDataPath)
         r.DataFolder = UserFolders::programFolder();
     else if (QDir::isAbsolutePath(appData) && QFileInfo(appData).isDir())
-        r.DataFolder = withSlash(appData);
+        r.DataFolder = UserFolders::withSlash(appData);
     else
         r.DataFolder = UserFolders::defaultDataFolder();
 

@@ -33,22 +33,14 @@ public:
     // Primitives for single values under the main key. Writes go to the file at once and
     // return false (with error()) when it cannot be written.
     QString ReadSetting(QStringView name) const;
-    bool SettingExists(QStringView name) const;
     bool WriteSetting(QStringView name, const QString& text);
-    bool WriteFlag(QStringView name, bool flag);
-    bool DeleteSetting(QStringView name);
-    // An integer under the sub-key "Sizes"; kNoSize when not stored.
-    static constexpr int kNoSize = -2147483647;
-    int ReadSize(QStringView name) const;
-    bool WriteSize(QStringView name, int value);
     QString ReadMachineSetting(QStringView name) const;
 
     // Sub-keys ("Size&Pos/Bar0", "DFS1/Columns") for the Parts that keep their own values.
     IniStore& file() { return user_; }
 
     struct LoadContext {
-        QString firstArgument;  // "/start" sets StartFlag
-        bool mainWindowExists = false;
+        bool start = false;  // the command line's /start: sets StartFlag
     };
     // Builds the record from the file: read order, defaults, conversions of older values,
     // and the clamps that keep hand-edited values from breaking later arithmetic. Passwords

@@ -57,31 +57,6 @@ void expectRoundTrips(SecretStore& writer, SecretStore& reader) {
     EXPECT_TRUE(writer.remove("never stored"));
 }
 
-int modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-// Sets (or, given a null value, clears) a variable for one test and puts it back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), saved_(qgetenv(name)) {
-        set(value);
-    }
-    ~ScopedEnvironment() { set(saved_); }
-
-private:
-    void set(const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name_);
-        else
-            qputenv(name_, value);
-    }
-    const char* name_;
-    QByteArray saved_;
-};
-
 class SecretFileTest : public ::testing::Test {
 protected:
     test::TempHome home;
@@ -99,18 +74,18 @@ TEST_F(SecretFileTest, KeepsAnyTextAcrossStoreObjects) {
 TEST_F(SecretFileTest, OnlyTheUserCanReadTheFile) {
     SecretFile store(path);
     ASSERT_TRUE(store.write("k", "v"));
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(test::modeOf(path), 0600);
+    EXPECT_EQ(test::modeOf(folder), 0700);
 
     // A file made readable by others, by hand or by a copy, is narrowed when next read...
     ASSERT_TRUE(QFile::setPermissions(
         path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     EXPECT_EQ(store.read("k"), "v");
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(test::modeOf(path), 0600);
     // ...and when next written.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     ASSERT_TRUE(store.write("k2", "v2"));
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(test::modeOf(path), 0600);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"secrets"})
         << "no temporary file is left behind";
 }
@@ -188,14 +163,14 @@ void expectFileStoreAt(const QString& path) {
 }
 
 TEST_F(SecretFileTest, OpenFallsBackToTheFileWithoutASessionBus) {
-    const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", {});
-    const ScopedEnvironment display("DISPLAY", {});  // GLib would start a bus through X11
+    const test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", {});
+    const test::ScopedEnvironment display("DISPLAY", {});  // GLib would start a bus through X11
     expectFileStoreAt(path);  // TempHome's runtime folder has no "bus" socket either
 }
 
 TEST_F(SecretFileTest, OpenFallsBackToTheFileWhenTheBusAddressIsDead) {
-    const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS",
-                                    QFile::encodeName("unix:path=" + home.path() + "/none"));
+    const test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS",
+                                          QFile::encodeName("unix:path=" + home.path() + "/none"));
     expectFileStoreAt(path);
 }
 

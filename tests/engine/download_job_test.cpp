@@ -50,12 +50,23 @@ TEST(DownloadJob, ProtocolAndConnectionPrefixFollowTheScheme) {
         EXPECT_EQ(job.NamePrefix(), c.prefix) << c.address;
         EXPECT_EQ(!job.WorkFileExtension.isEmpty(), c.workFile) << c.address;
     }
+    // An unknown scheme keeps the old code; so does "bttp", which only older lists name.
+    for (const char* unknown : {"gopher://h/f", "bttp://h/f", "ftp:/h/f"}) {
+        TDClass job;
+        job.SetURL("ftp://h/f");
+        job.UpdateProtocol();
+        job.SetURL(unknown);
+        job.UpdateProtocol();
+        EXPECT_EQ(job.Protocol, kFTP) << unknown;
+        EXPECT_EQ(job.NamePrefix(), "FTP") << unknown;
+    }
+    // A loaded BTTP job names its connections as HTTP ones, as its index does.
     TDClass job;
-    job.SetURL("ftp://h/f");
+    job.SetProtocol(kBTTP);
+    job.SetURL("bttp://h/f");
     job.UpdateProtocol();
-    job.SetURL("gopher://h/f");  // an unknown scheme keeps the old code
-    job.UpdateProtocol();
-    EXPECT_EQ(job.Protocol, kFTP);
+    EXPECT_EQ(job.Protocol, kBTTP);
+    EXPECT_EQ(job.NamePrefix(), "HTTP");
 }
 
 TEST(DownloadJob, AScheduleAlwaysForcesPriorityFive) {

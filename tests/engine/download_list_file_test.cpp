@@ -8,38 +8,16 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/an_stream.h"
 #include "engine/download_job.h"
 #include "engine/job_list.h"
 #include "engine/job_record.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
 namespace {
-
-class MemorySecrets : public SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override {
-        return secrets.contains(key) ? std::optional(secrets.value(key)) : std::nullopt;
-    }
-    bool write(const QString& key, const QString& secret) override {
-        ++writes;
-        if (refuse) return false;
-        if (secret.isEmpty())
-            secrets.remove(key);
-        else
-            secrets.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override { return secrets.remove(key) > 0; }
-    QString description() const override { return QStringLiteral("memory"); }
-
-    QHash<QString, QString> secrets;
-    int writes = 0;
-    bool refuse = false;
-};
 
 QString number(double value) {
     return QString::number(value, 'g', 17);
@@ -131,7 +109,7 @@ protected:
     DownloadListFile::LoadResult load() { return file_.load(path()); }
 
     test::TempHome home_;
-    MemorySecrets secrets_;
+    test::MemorySecretStore secrets_;
     DownloadListFile file_{secrets_};
     std::vector<std::unique_ptr<TDClass>> jobs_;
     TPrjItems list_;  // declared last: unlists the jobs before they go
@@ -381,7 +359,7 @@ TEST_F(DownloadListFileTest, SavesTouchTheStoreOnlyForChangedPasswords) {
     kept.Password = "uno";
     list_.Remove(&leaving);
     ASSERT_TRUE(save());
-    EXPECT_EQ(secrets_.secrets, (QHash<QString, QString>{{"job/1/Password", "uno"}}));
+    EXPECT_EQ(secrets_.secrets, (QMap<QString, QString>{{"job/1/Password", "uno"}}));
 
     kept.Password.clear();
     ASSERT_TRUE(save());

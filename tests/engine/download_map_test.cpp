@@ -81,17 +81,22 @@ TEST(DownloadMap, ClassifyTreatsTheEndAsOutside) {
     EXPECT_EQ(TMapClass().Classify(0, 10), TMapClass::kNone);
 }
 
-TEST(DownloadMap, NextReceived) {
+TEST(DownloadMap, NextReceivedAndFirstMissing) {
     const TMapClass map = mapOf({{10, 20}, {30, 40}});
     const struct {
-        qint64 position, expected;
+        qint64 position, nextReceived, firstMissing;
     } cases[] = {
-        {0, 10},  {10, 10}, {15, 15}, {19, 19},   {20, 30},  // the end of an item is not in it
-        {25, 30}, {39, 39}, {40, -1}, {1000, -1}, {-5, 10},
+        {0, 10, 0},       {10, 10, 20}, {15, 15, 20},
+        {19, 19, 20},     {20, 30, 20},  // the end of an item is not in it
+        {25, 30, 25},     {39, 39, 40}, {40, -1, 40},
+        {1000, -1, 1000}, {-5, 10, -5},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(map.NextReceived(c.position), c.expected) << c.position;
+    for (const auto& c : cases) {
+        EXPECT_EQ(map.NextReceived(c.position), c.nextReceived) << c.position;
+        EXPECT_EQ(map.FirstMissing(c.position), c.firstMissing) << c.position;
+    }
     EXPECT_EQ(TMapClass().NextReceived(0), -1);
+    EXPECT_EQ(TMapClass().FirstMissing(7), 7);
 }
 
 TEST(DownloadMap, InvertGivesTheGapsWithinTheSize) {

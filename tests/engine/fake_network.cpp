@@ -1,5 +1,9 @@
 #include "fake_network.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
+#include "engine/download_job.h"
 #include "support/pattern_bytes.h"
 
 namespace vantrel::test {
@@ -122,6 +126,16 @@ void FakeServer::turn(qint64 bytes) {
         const double share = speed ? speed(*worker) : 1.0;
         worker->deliver(std::max<qint64>(1, static_cast<qint64>(bytes * share)));
     }
+}
+
+bool FakeServer::runJob(TDClass& job, qint64 bytesPerTurn, int maxTurns) {
+    job.Start();
+    for (int round = 0; round < maxTurns && job.Running(); ++round) {
+        answerAll();
+        turn(bytesPerTurn);
+        QCoreApplication::processEvents();
+    }
+    return QTest::qWaitFor([&] { return !job.Running(); }, 10000);
 }
 
 }  // namespace vantrel::test

@@ -7,6 +7,10 @@
 
 #include "protocols/http_client.h"
 
+namespace vantrel {
+class TDClass;
+}
+
 namespace vantrel::test {
 
 class FakeServer;
@@ -41,6 +45,10 @@ public:
     explicit FakeServer(qint64 fileSize) : size(fileSize) {}
 
     std::unique_ptr<THTTPClient> makeWorker();
+
+    // Starts `job` (whose connections this server makes) and turns until the job stops and
+    // the writer has finished with it; false when it did not stop.
+    bool runJob(TDClass& job, qint64 bytesPerTurn, int maxTurns = 100000);
 
     // Answers every connection that asked and was not answered yet.
     void answerAll();

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 
 #include "common/message_table.h"
 #include "common/settings_record.h"
@@ -154,13 +152,7 @@ TEST_F(ImportTestTest, AResumableFileGoesOnFromItsEnd) {
     DiskWriter writer;
     job.controller().setWorkerFactory([&] { return fake.makeWorker(); });
     job.controller().setWriter(writer);
-    job.Start();
-    for (int turn = 0; turn < 10000 && job.Running(); ++turn) {
-        fake.answerAll();
-        fake.turn(16 * 1024);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !job.Running(); }, 10000));
+    ASSERT_TRUE(fake.runJob(job, 16 * 1024));
     EXPECT_TRUE(JobIsComplete(job));
     EXPECT_EQ(fake.served, kSize - kHave);
     EXPECT_TRUE(test::readFile(job.WorkFilePath()).left(kSize) == test::patternBytes(0, kSize));

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,13 +77,7 @@ protected:
 
     // Turns of the server until the job stops (and the writer has finished with it).
     void run(qint64 bytesPerTurn, int maxTurns = 100000) {
-        job->Start();
-        for (int turn = 0; turn < maxTurns && job->Running(); ++turn) {
-            server->answerAll();
-            server->turn(bytesPerTurn);
-            QCoreApplication::processEvents();
-        }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !job->Running(); }, 10000));
+        ASSERT_TRUE(server->runJob(*job, bytesPerTurn, maxTurns));
     }
 
     QByteArray workFileData() const {
@@ -229,6 +223,8 @@ TEST_F(SegmentControllerTest, AServerAskingForFewerConnectionsStillGetsTheWholeF
         EXPECT_TRUE(JobIsComplete(*job)) << wanted.toStdString();
         EXPECT_EQ(server->served, size) << wanted.toStdString();
         EXPECT_LE(server->workers.size(), TDClass::kMaxThreads);
+        // No completion runs here: the next round must not resume this round's work file.
+        ASSERT_TRUE(QFile::remove(home.path() + "/file.bin.Vantrel"));
     }
 }
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../protocols/http_client_recorder.h"
-#include "protocols/connection_defaults.h"
+#include "common/settings_record.h"
 #include "protocols/http_client.h"
 #include "protocols/redirect_target.h"
-#include "support/nginx_server.h"
+#include "support/http_client_recorder.h"
+#include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
 
 namespace vantrel {
@@ -16,12 +16,8 @@ namespace {
 using test::NginxServer;
 using test::patternBytes;
 
-class HttpClientNginxTest : public ::testing::Test {
+class HttpClientNginxTest : public test::NginxTest {
 protected:
-    void startNginx(const NginxServer::Options& options = {}) {
-        if (!nginx.start(options)) GTEST_SKIP() << nginx.errorString().toStdString();
-    }
-
     // Fetches `path` with a fresh worker set up by `setUp`.
     struct Fetched {
         QStringList events;
@@ -42,12 +38,10 @@ protected:
         return {recorder.events, recorder.body, client.Header(), client.StatusCode(),
                 client.Complete()};
     }
-
-    NginxServer nginx;
 };
 
 TEST_F(HttpClientNginxTest, WholeFilesOfAwkwardSizes) {
-    startNginx();
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     for (const qint64 size : {qint64(0), qint64(1), qint64(4096), qint64(3 * 1024 * 1024 + 17)}) {
         const QString name = QStringLiteral("/f%1.bin").arg(size);
         ASSERT_TRUE(nginx.addPatternFile(name, size));
@@ -60,7 +54,7 @@ TEST_F(HttpClientNginxTest, WholeFilesOfAwkwardSizes) {
 }
 
 TEST_F(HttpClientNginxTest, RangesAnd416) {
-    startNginx();
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     ASSERT_TRUE(nginx.addPatternFile("/r.bin", 100000));
     const Fetched middle = fetch("/r.bin", [](THTTPClient& c) {
         c.SetRegetPos(1000);
@@ -86,7 +80,7 @@ TEST_F(HttpClientNginxTest, RangesAnd416) {
 TEST_F(HttpClientNginxTest, AServerWithoutRangesSendsTheWholeFile) {
     NginxServer::Options options;
     options.ranges = false;
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addPatternFile("/n.bin", 50000));
     const Fetched fetched = fetch("/n.bin", [](THTTPClient& c) { c.SetRegetPos(1000); });
     EXPECT_EQ(fetched.status, 200);
@@ -96,11 +90,13 @@ TEST_F(HttpClientNginxTest, AServerWithoutRangesSendsTheWholeFile) {
 TEST_F(HttpClientNginxTest, ACompressedAnswerIsHandedOverAsItCame) {
     NginxServer::Options options;
     options.gzip = true;
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addFile("/t.txt", QByteArray(100000, 'a')));
-    ConnectionDefaults::shared().acceptGzip = true;
+    TDataRec settings;
+    settings.AcceptGZip = true;
+    PublishSettings(settings);
     const Fetched fetched = fetch("/t.txt");
-    ConnectionDefaults::shared().acceptGzip = false;
+    PublishSettings(TDataRec{});
     EXPECT_TRUE(fetched.header.toLower().contains("content-encoding: gzip"));
     EXPECT_TRUE(fetched.body.startsWith("\x1f\x8b"));
     EXPECT_LT(fetched.body.size(), 100000);
@@ -110,7 +106,7 @@ TEST_F(HttpClientNginxTest, ACompressedAnswerIsHandedOverAsItCame) {
 TEST_F(HttpClientNginxTest, ALoginOpensAProtectedFolder) {
     NginxServer::Options options;
     options.authLocation = "/private/";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addFile("/private/p.txt", "secret file"));
     EXPECT_EQ(fetch("/private/p.txt").status, 401);
     const Fetched fetched = fetch("/private/p.txt", [&](THTTPClient& c) {
@@ -124,7 +120,7 @@ TEST_F(HttpClientNginxTest, ALoginOpensAProtectedFolder) {
 TEST_F(HttpClientNginxTest, ARedirectIsReportedAndCanBeFollowed) {
     NginxServer::Options options;
     options.redirects = {{"/old.bin", "/new.bin", 302}};
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addPatternFile("/new.bin", 1234));
 
     THTTPClient client;

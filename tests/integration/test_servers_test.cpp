@@ -9,14 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTest>
 #include <cerrno>
 #include <memory>
 
 #include "support/fault_server.h"
-#include "support/nginx_server.h"
+#include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
 #include "support/wait_until.h"
 
@@ -256,18 +255,10 @@ TEST(FaultServer, PickerAnswersEachRequestOnAKeptConnection) {
     EXPECT_EQ(server.requests(), QByteArrayList({ranged, kGet}));
 }
 
-class Nginx : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!QFileInfo(NginxServer::kBinary).isExecutable())
-            GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
-    }
-
-    NginxServer nginx;
-};
+using Nginx = NginxTest;
 
 TEST_F(Nginx, ServesFilesAndRangesAndLogsThem) {
-    ASSERT_TRUE(nginx.start()) << nginx.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     ASSERT_TRUE(nginx.addPatternFile("dir/data.bin", 100000, 7));
 
     const Reply whole = fetch(nginx.port(), "/dir/data.bin");
@@ -293,7 +284,7 @@ TEST_F(Nginx, ServesFilesAndRangesAndLogsThem) {
 TEST_F(Nginx, WithoutRangesARangeRequestGetsTheWholeFile) {
     NginxServer::Options options;
     options.ranges = false;
-    ASSERT_TRUE(nginx.start(options)) << nginx.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addPatternFile("data.bin", 5000));
 
     const Reply reply = fetch(nginx.port(), "/data.bin", "Range: bytes=100-199\r\n");
@@ -304,7 +295,7 @@ TEST_F(Nginx, WithoutRangesARangeRequestGetsTheWholeFile) {
 TEST_F(Nginx, BasicAuthGuardsItsLocation) {
     NginxServer::Options options;
     options.authLocation = "/private/";
-    ASSERT_TRUE(nginx.start(options)) << nginx.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addFile("private/secret.txt", "secret\n"));
 
     const Reply anonymous = fetch(nginx.port(), "/private/secret.txt");
@@ -325,7 +316,7 @@ TEST_F(Nginx, RedirectsGzipAndExtraDirectivesTakeEffect) {
     options.gzip = true;
     options.limitRate = "10m";
     options.serverDirectives = "location = /teapot { return 418; }\n";
-    ASSERT_TRUE(nginx.start(options)) << nginx.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addFile("new.txt", QByteArray(4000, 'x')));
 
     const Reply moved = fetch(nginx.port(), "/old");

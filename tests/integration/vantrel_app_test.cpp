@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include "support/temp_home.h"
+#include "support/wait_until.h"
 
 namespace vantrel {
 namespace {
@@ -42,21 +41,14 @@ protected:
     }
 
     // Waits (without a fixed sleep) until the program log holds `text`.
-    bool logShows(const QString& text, int timeoutMs = 15000) const {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!log().contains(text)) {
-            if (deadline.hasExpired()) return false;
-            QThread::msleep(20);
-        }
-        return true;
+    bool logShows(const QString& text) const {
+        return test::waitUntil([&] { return log().contains(text); }, 15000);
     }
 
+    // The instance listens before it loads its settings: once the log shows the data
+    // folder, a second start finds it.
     void startFirstInstance() {
         startProcess(first, {"/L"});
-        const QDeadlineTimer deadline(15000);
-        while (!QFile::exists(home.runtimeDir() + "/vantrel/instance.sock") &&
-               !deadline.hasExpired())
-            QThread::msleep(20);
         ASSERT_TRUE(logShows("AppData0: "));
     }
 

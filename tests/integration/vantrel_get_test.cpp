@@ -17,7 +17,7 @@
 #include "engine/index_file.h"
 #include "engine/work_file_layout.h"
 #include "support/fault_server.h"
-#include "support/nginx_server.h"
+#include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
 #include "support/temp_home.h"
 
@@ -49,14 +49,21 @@ protected:
 
     // Starts vantrel-get; `prefix` wraps it (e.g. prlimit).
     void launch(QProcess& process, const QStringList& arguments, const QStringList& prefix = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        process.setProcessEnvironment(environment);
         const QStringList all = QStringList{"-q", "-d", outDir()} + arguments;
         if (prefix.isEmpty())
             process.start(VANTREL_GET_BINARY, all);
         else
             process.start(prefix.first(), prefix.mid(1) + QStringList{VANTREL_GET_BINARY} + all);
         ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    // Starts vantrel-get, lets it work for `ms` milliseconds, then sends it `signalNumber` and
+    // waits for it to end.
+    void interruptAfter(QProcess& process, const QStringList& arguments, int ms, int signalNumber) {
+        ASSERT_NO_FATAL_FAILURE(launch(process, arguments));
+        QTest::qWait(ms);
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        ASSERT_TRUE(process.waitForFinished(10000));
     }
 
     // Runs vantrel-get to its end while the test's own servers keep answering.
@@ -72,23 +79,22 @@ protected:
                 process.readAllStandardError()};
     }
 
-    void startNginx(NginxServer::Options options = {}) {
-        if (!nginx.start(options)) GTEST_SKIP() << nginx.errorString().toStdString();
-    }
+    test::TempHome home;
+};
 
+// Against nginx; the tests against the fault server need no nginx and run everywhere.
+class VantrelGetNginxTest : public test::WithNginx<VantrelGetTest> {
+protected:
     qint64 servedBytes() const {
         qint64 total = 0;
         for (const auto& entry : nginx.accessLog())
             total += entry.bodyBytesSent;
         return total;
     }
-
-    test::TempHome home;
-    NginxServer nginx;
 };
 
-TEST_F(VantrelGetTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
-    startNginx();
+TEST_F(VantrelGetNginxTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     for (const qint64 size : {qint64(0), qint64(1), qint64(100003), qint64(5 * 1024 * 1024 + 17)}) {
         const QString name = QStringLiteral("f%1.bin").arg(size);
         ASSERT_TRUE(nginx.addPatternFile("/" + name, size, 7));
@@ -101,10 +107,10 @@ TEST_F(VantrelGetTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
     EXPECT_EQ(servedBytes(), 100003 + 5 * 1024 * 1024 + 17 + 1);
 }
 
-TEST_F(VantrelGetTest, AServerWithoutRangesIsReadOnceOverOneConnection) {
+TEST_F(VantrelGetNginxTest, AServerWithoutRangesIsReadOnceOverOneConnection) {
     NginxServer::Options options;
     options.ranges = false;
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 3 * 1024 * 1024 + 5;
     ASSERT_TRUE(nginx.addPatternFile("/n.bin", size));
     const Run result = run({"-n", "16", nginx.url("/n.bin")});
@@ -114,12 +120,12 @@ TEST_F(VantrelGetTest, AServerWithoutRangesIsReadOnceOverOneConnection) {
     EXPECT_EQ(servedBytes(), size);
 }
 
-TEST_F(VantrelGetTest, ANameFromTheServerStaysInTheFolder) {
+TEST_F(VantrelGetNginxTest, ANameFromTheServerStaysInTheFolder) {
     NginxServer::Options options;
     options.serverDirectives =
         "location = /cd.bin { add_header Content-Disposition "
         "'attachment; filename=\"../../escaped.bin\"'; }\n";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addPatternFile("/cd.bin", 1000));
     const Run result = run({nginx.url("/cd.bin")});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
@@ -204,23 +210,20 @@ TEST_F(VantrelGetTest, AChunkedBodyCutBeforeItsLastChunkIsNotTakenForTheFile) {
 
 // A file that changes between two runs is fetched whole again: its new contents, never a
 // mixture of the two versions.
-TEST_F(VantrelGetTest, AFileChangedBetweenTwoRunsIsNotSplicedWithTheOldOne) {
+TEST_F(VantrelGetNginxTest, AFileChangedBetweenTwoRunsIsNotSplicedWithTheOldOne) {
     NginxServer::Options options;
     options.limitRate = "2m";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 16 * 1024 * 1024;
     ASSERT_TRUE(nginx.addPatternFile("/c.bin", size, 1));
     QProcess first;
-    launch(first, {"-n", "4", nginx.url("/c.bin")});
-    QTest::qWait(1500);
-    first.terminate();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(interruptAfter(first, {"-n", "4", nginx.url("/c.bin")}, 1500, SIGTERM));
     EXPECT_EQ(first.exitCode(), 143);
     ASSERT_TRUE(QFile::exists(outFile("c.bin.Vantrel")));
 
     nginx.stop();
     options.limitRate.clear();
-    ASSERT_TRUE(nginx.start(options));
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     ASSERT_TRUE(nginx.addPatternFile("/c.bin", size, 2));  // new contents, same size
     const Run second = run({"-n", "4", nginx.url("/c.bin")});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
@@ -229,19 +232,16 @@ TEST_F(VantrelGetTest, AFileChangedBetweenTwoRunsIsNotSplicedWithTheOldOne) {
 
 // A disk that fills up stops the download with a clear error; what was saved stays usable,
 // and the download completes once there is room again.
-TEST_F(VantrelGetTest, AFullDiskStopsWithAnErrorAndTheDownloadCompletesLater) {
+TEST_F(VantrelGetNginxTest, AFullDiskStopsWithAnErrorAndTheDownloadCompletesLater) {
     if (QStandardPaths::findExecutable("prlimit").isEmpty()) GTEST_SKIP() << "no prlimit";
     NginxServer::Options options;
     options.limitRate = "4m";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 24 * 1024 * 1024;
     ASSERT_TRUE(nginx.addPatternFile("/d.bin", size));
 
     QProcess first;
-    launch(first, {"-n", "4", nginx.url("/d.bin")});
-    QTest::qWait(1200);
-    first.terminate();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(interruptAfter(first, {"-n", "4", nginx.url("/d.bin")}, 1200, SIGTERM));
     const QByteArray index = test::readFile(outFile("d.bin.Vantrel")).right(16);
     ASSERT_TRUE(index.startsWith("~VTINDEX"));
 
@@ -258,16 +258,16 @@ TEST_F(VantrelGetTest, AFullDiskStopsWithAnErrorAndTheDownloadCompletesLater) {
 }
 
 // Killed at any moment, the next run continues and the file is exactly the source.
-TEST_F(VantrelGetTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
+TEST_F(VantrelGetNginxTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
     NginxServer::Options options;
     options.limitRate = "2m";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 24 * 1024 * 1024 + 11;
     ASSERT_TRUE(nginx.addPatternFile("/k.bin", size, 3));
     QRandomGenerator random(20261214);
     for (int kill = 0; kill < 6; ++kill) {
         QProcess victim;
-        launch(victim, {"-n", "8", "-o", "k.bin", nginx.url("/k.bin")});
+        ASSERT_NO_FATAL_FAILURE(launch(victim, {"-n", "8", "-o", "k.bin", nginx.url("/k.bin")}));
         QTest::qWait(50 + random.bounded(900));
         victim.kill();
         victim.waitForFinished(5000);
@@ -280,17 +280,14 @@ TEST_F(VantrelGetTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
     EXPECT_LT(servedBytes(), size * 4);
 }
 
-TEST_F(VantrelGetTest, StoppedBySignalItResumesWithTheSameArguments) {
+TEST_F(VantrelGetNginxTest, StoppedBySignalItResumesWithTheSameArguments) {
     NginxServer::Options options;
     options.limitRate = "2m";
-    startNginx(options);
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 12 * 1024 * 1024;
     ASSERT_TRUE(nginx.addPatternFile("/s.bin", size, 4));
     QProcess first;
-    launch(first, {"-n", "4", nginx.url("/s.bin")});
-    QTest::qWait(1000);
-    ::kill(static_cast<pid_t>(first.processId()), SIGINT);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(interruptAfter(first, {"-n", "4", nginx.url("/s.bin")}, 1000, SIGINT));
     EXPECT_EQ(first.exitCode(), 130);
     const qint64 servedBefore = servedBytes();
     EXPECT_GT(servedBefore, 0);
@@ -304,8 +301,8 @@ TEST_F(VantrelGetTest, StoppedBySignalItResumesWithTheSameArguments) {
 
 // Positions past 4 GiB: a 5 GiB file of which an earlier run left all but the last MiB. The
 // files are sparse, so the test costs neither time nor disk space.
-TEST_F(VantrelGetTest, AFileBeyondFourGibibytesResumesAtItsEnd) {
-    startNginx();
+TEST_F(VantrelGetNginxTest, AFileBeyondFourGibibytesResumesAtItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     constexpr qint64 kSize = 5LL * 1024 * 1024 * 1024;
     constexpr qint64 kTail = 1024 * 1024;
     const QByteArray tail = patternBytes(kSize - kTail, kTail, 5);
@@ -344,8 +341,8 @@ TEST_F(VantrelGetTest, AFileBeyondFourGibibytesResumesAtItsEnd) {
               QStringLiteral("bytes=%1-%2").arg(kSize - kTail).arg(kSize - 1).toLatin1());
 }
 
-TEST_F(VantrelGetTest, ErrorsEndWithTheirText) {
-    startNginx();
+TEST_F(VantrelGetNginxTest, ErrorsEndWithTheirText) {
+    ASSERT_NO_FATAL_FAILURE(startNginx());
     const Run missing = run({nginx.url("/missing.bin")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("404")) << missing.err.toStdString();

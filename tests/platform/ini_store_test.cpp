@@ -1,7 +1,6 @@
 #include "platform/ini_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "support/temp_home.h"
 
@@ -89,9 +88,7 @@ TEST(IniStore, SavesAtomicallyAsAPrivateFileAndLoadsItBack) {
     ini.setValue(u"General", u"MaxID", "7");
     ASSERT_TRUE(ini.save()) << ini.error().toStdString();
 
-    struct stat st {};
-    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::modeOf(path), 0600);
 
     IniStore loaded(path);
     ASSERT_TRUE(loaded.load());

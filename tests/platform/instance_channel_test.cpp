@@ -75,9 +75,9 @@ TEST_F(InstanceChannelTest, ASecondProcessHandsOverAndGetsTheAnswer) {
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0), std::pair(0, QString("URL=http://a/f.zip")));
 
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder + socketName()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0077, 0u);  // nobody else may even connect
+    const int mode = test::modeOf(folder + socketName());
+    ASSERT_GE(mode, 0);
+    EXPECT_EQ(mode & 0077, 0);  // nobody else may even connect
 }
 
 TEST_F(InstanceChannelTest, AStaleSocketOfADeadInstanceIsReplaced) {

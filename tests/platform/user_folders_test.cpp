@@ -12,11 +12,6 @@
 namespace vantrel {
 namespace {
 
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
 TEST(UserFolders, FollowTheXdgVariables) {
     test::TempHome home;
     EXPECT_EQ(UserFolders::settingsFile(), home.configHome() + "/Corvano/Vantrel.conf");
@@ -31,11 +26,11 @@ TEST(UserFolders, FollowTheXdgVariables) {
 TEST(UserFolders, RuntimeFolderIsPrivateAndFallsBackToTheCache) {
     test::TempHome home;
     EXPECT_EQ(UserFolders::privateRuntimeFolder(), home.runtimeDir() + "/vantrel/");
-    EXPECT_EQ(modeOf(home.runtimeDir() + "/vantrel"), 0700u);
+    EXPECT_EQ(test::modeOf(home.runtimeDir() + "/vantrel"), 0700);
 
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(UserFolders::privateRuntimeFolder(), home.path() + "/cache/vantrel/");
-    EXPECT_EQ(modeOf(home.path() + "/cache/vantrel"), 0700u);
+    EXPECT_EQ(test::modeOf(home.path() + "/cache/vantrel"), 0700);
 }
 
 TEST(UserFolders, AnExistingOpenFolderIsNarrowedToTheOwner) {
@@ -44,7 +39,7 @@ TEST(UserFolders, AnExistingOpenFolderIsNarrowedToTheOwner) {
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 0777);
     EXPECT_EQ(UserFolders::privateRuntimeFolder(), folder + "/");
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(test::modeOf(folder), 0700);
 }
 
 TEST(UserFolders, AFileInTheWayIsAnError) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTest>
 
-#include "http_client_recorder.h"
-#include "protocols/connection_defaults.h"
+#include "common/settings_record.h"
+#include "protocols/cookie_store.h"
 #include "protocols/host_resolver.h"
 #include "support/fault_server.h"
+#include "support/http_client_recorder.h"
 
 namespace vantrel {
 namespace {
@@ -23,10 +25,14 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listening());
-        ConnectionDefaults::shared().userAgent = "TestAgent";
+        TDataRec settings;
+        settings.UserAgent = "TestAgent";
+        PublishSettings(settings);
         client.AutoResume = false;
         client.TimeOut = 5000;
     }
+
+    void TearDown() override { PublishSettings(TDataRec{}); }
 
     void startOn(const QString& path) {
         ASSERT_TRUE(client.SetURL(server.url(path)));
@@ -371,6 +377,46 @@ TEST_F(HttpClientTest, ALoginAndCookiesStayWithTheirOrigin) {
     EXPECT_TRUE(test::headerValue(server.requests().at(1), "Cookie").isNull());
     for (const QString& line : recorder.statusLines)
         EXPECT_FALSE(line.contains("bWU6cHc") || line.contains("session=1")) << line.toStdString();
+}
+
+// The program's settings apply to every request as it is built, whoever published them.
+TEST_F(HttpClientTest, TheProgramSettingsShapeEveryRequest) {
+    server.onRequest([](const QByteArray&) {
+        return FaultScript().send(HttpReply(200).body("ok").bytes()).close();
+    });
+    TDataRec settings;
+    settings.UserAgent = "Published/2";
+    settings.AcceptGZip = true;
+    PublishSettings(settings);
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(test::headerValue(server.requests().at(0), "User-Agent"), "Published/2");
+    EXPECT_EQ(test::headerValue(server.requests().at(0), "Accept-Encoding"), "gzip");
+}
+
+// With a shared store, what a server sets comes back on the next request to it, and the
+// log shows neither.
+TEST_F(HttpClientTest, ASharedCookieStoreKeepsWhatTheServerSetsForItsNextRequest) {
+    server.onRequest([](const QByteArray&) {
+        return FaultScript()
+            .send(HttpReply(200).header("Set-Cookie", "id=s3cr3t; Path=/").body("ok").bytes())
+            .close();
+    });
+    CookieStore store;
+    CookieStore::setShared(&store);
+    for (const char* path : {"/first", "/second"}) {
+        recorder.doneCount = 0;
+        startOn(path);
+        ASSERT_TRUE(recorder.waitForDone()) << path;
+    }
+    CookieStore::setShared(nullptr);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(test::headerValue(server.requests().at(0), "Cookie").isNull());
+    EXPECT_EQ(test::headerValue(server.requests().at(1), "Cookie"), "id=s3cr3t");
+    EXPECT_TRUE(recorder.statusLines.contains("3: Set-Cookie: ***"));
+    for (const QString& line : recorder.statusLines)
+        EXPECT_FALSE(line.contains("s3cr3t")) << line.toStdString();
 }
 
 TEST_F(HttpClientTest, AStartDelayCountsDownBeforeConnecting) {

@@ -10,7 +10,7 @@ namespace {
 
 // --- Requests -------------------------------------------------------------------------------
 
-HttpRequestFields specFor(const QString& address) {
+HttpRequestFields fieldsFor(const QString& address) {
     HttpRequestFields fields;
     EXPECT_TRUE(fields.url.SetURL(address));
     fields.defaultUserAgent = "Agent/1";
@@ -22,7 +22,7 @@ QString requestText(const HttpRequestFields& fields) {
 }
 
 TEST(HttpRequest, DirectFormInTheOrderServersHaveAlwaysSeen) {
-    HttpRequestFields fields = specFor("http://host:8080/dir/f.zip?x=1");
+    HttpRequestFields fields = fieldsFor("http://host:8080/dir/f.zip?x=1");
     fields.referer = "http://page/";
     fields.acceptGzip = true;
     EXPECT_EQ(requestText(fields),
@@ -53,7 +53,7 @@ TEST(HttpRequest, RangesAskForWhatIsMissing) {
         {0, 0, 0, false, false, false, ""},
     };
     for (const auto& c : cases) {
-        HttpRequestFields fields = specFor("http://h/f");
+        HttpRequestFields fields = fieldsFor("http://h/f");
         fields.regetPos = c.regetPos;
         fields.regetTo = c.regetTo;
         fields.curPos = c.curPos;
@@ -68,7 +68,7 @@ TEST(HttpRequest, RangesAskForWhatIsMissing) {
 }
 
 TEST(HttpRequest, ProxyFormCarriesTheWholeAddressAndNoCompression) {
-    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    HttpRequestFields fields = fieldsFor("http://me:pw@host/f.zip");
     fields.sendCredentials = true;
     fields.proxyType = 1;
     fields.proxyUser = "proxyuser";
@@ -83,7 +83,7 @@ TEST(HttpRequest, ProxyFormCarriesTheWholeAddressAndNoCompression) {
 }
 
 TEST(HttpRequest, ALoginIsSentOnlyToItsOrigin) {
-    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    HttpRequestFields fields = fieldsFor("http://me:pw@host/f.zip");
     EXPECT_FALSE(requestText(fields).contains("Authorization"));
     fields.sendCredentials = true;
     EXPECT_TRUE(requestText(fields).contains("Authorization: Basic bWU6cHc=\r\n"));
@@ -98,7 +98,7 @@ TEST(HttpRequest, ARawRequestAlwaysHasExactlyOneHost) {
         {"Accept: a/b\r\nhost: other\r\nHost: third\r\n", "host: other\r\n"},
     };
     for (const auto& c : cases) {
-        HttpRequestFields fields = specFor("http://h:81/f");
+        HttpRequestFields fields = fieldsFor("http://h:81/f");
         fields.rawRequest = c.raw;
         fields.postData = "a=1";
         const QString text = requestText(fields);
@@ -110,7 +110,7 @@ TEST(HttpRequest, ARawRequestAlwaysHasExactlyOneHost) {
 }
 
 TEST(HttpRequest, SecretsNeverReachTheLog) {
-    HttpRequestFields fields = specFor("http://me:pw@host/f.zip");
+    HttpRequestFields fields = fieldsFor("http://me:pw@host/f.zip");
     fields.sendCredentials = true;
     fields.cookie = "session=abc";
     fields.proxyType = 1;
@@ -122,6 +122,23 @@ TEST(HttpRequest, SecretsNeverReachTheLog) {
     EXPECT_TRUE(logged.contains("Cookie: ***"));
     for (const char* secret : {"bWU6cHc", "session=abc", "hunter2", "\r"})
         EXPECT_FALSE(logged.contains(secret)) << secret;
+}
+
+TEST(HttpRequest, EverySecretFieldIsMaskedWhateverItsCase) {
+    const struct {
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"Authorization: Basic bWU6cHc=", "Authorization: ***"},
+        {"proxy-authorization : Basic x", "proxy-authorization : ***"},
+        {"Cookie: a=1", "Cookie: ***"},
+        {"SET-COOKIE: id=2; Path=/", "SET-COOKIE: ***"},
+        {"X-Cookie: seen", "X-Cookie: seen"},
+        {"Content-Type: text/plain", "Content-Type: text/plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maskSecretFields(c.line), c.logged) << c.line;
+    EXPECT_EQ(maskSecretFields("A: 1\nCookie: x\nB: 2"), "A: 1\nCookie: ***\nB: 2");
 }
 
 // --- Response headers -----------------------------------------------------------------------
@@ -159,6 +176,13 @@ TEST(HeaderScanner, FindsTheEndInEveryFormAndPieceSize) {
          "Content-Range: bytes 0-3/4\r\n\r\nbody",
          103,
          {1, 2, 7}},
+        // ... also when that blank line arrives in parts ("\n\r\n", then "\r").
+        {"HTTP/1.1 206 X\nContent-Type: multipart/byteranges; boundary=a\n\r\n\r--a\n"
+         "Content-Range: bytes 0-1/2\n\nab",
+         97,
+         {1, 2, 7}},
+        // Only the header's own Content-Type makes an answer multipart, not one in its body.
+        {"HTTP/1.1 200 OK\r\n\r\nContent-Type: multipart/x; boundary=a\r\n\r\nbody", 19, {1, 2, 7}},
     };
     for (const auto& c : cases) {
         for (const qsizetype piece : c.pieces + QList<qsizetype>{c.bytes.size()}) {
@@ -284,12 +308,6 @@ TEST(ChunkedDecoder, RefusesWhatIsNotChunkedCoding) {
     EXPECT_TRUE(decode(QByteArray(5000, '1'), 100).error);  // a size line without end
     EXPECT_FALSE(decode("5\nhello\n0\n\n", 1).error);       // bare line feeds are tolerated
 }
-
-}  // namespace
-}  // namespace vantrel
-
-namespace vantrel {
-namespace {
 
 TEST(RedirectTarget, ResolvesEveryFormOfLocation) {
     const struct {

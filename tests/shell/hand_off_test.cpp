@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "common/message_table.h"
-#include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "fake_user_interface.h"
@@ -16,24 +15,11 @@
 #include "shell/hand_off_receiver.h"
 #include "shell/link_adder.h"
 #include "shell/settings_store.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
 namespace {
-
-class MemorySecrets : public SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override {
-        return secrets.contains(key) ? std::optional(secrets.value(key)) : std::nullopt;
-    }
-    bool write(const QString& key, const QString& secret) override {
-        secrets.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override { return secrets.remove(key) > 0; }
-    QString description() const override { return QStringLiteral("memory"); }
-    QHash<QString, QString> secrets;
-};
 
 class RecordingSeams : public AddRoutineSeams {
 public:
@@ -92,7 +78,7 @@ protected:
 
     test::TempHome home;
     TDataRec settings;
-    MemorySecrets secrets;
+    test::MemorySecretStore secrets;
     SettingsStore store;
     test::FakeUserInterface ui;
     RecordingSeams seams;
@@ -121,11 +107,9 @@ TEST(HandOffPayload, NamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(lines.value(u"URL"), "http://a/f");
     EXPECT_EQ(lines.value(u"mode"), "start");
     EXPECT_EQ(lines.value(u"Comment"), "a=b");
-    EXPECT_FALSE(lines.has(u"Referer"));
+    EXPECT_FALSE(lines.find(u"Referer").has_value());
     lines.set(u"COMMENT", "new");
     EXPECT_EQ(lines.text(), "url=http://a/f\r\nMODE=start\r\nbroken line\r\nCOMMENT=new");
-    EXPECT_EQ(unpackLineBreaks(packLineBreaks("a\r\nb")), "a\r\nb");
-    EXPECT_FALSE(packLineBreaks("a\r\nb").contains('\n'));
 }
 
 TEST(HandOffPayload, PasswordsAreMaskedForDisplay) {

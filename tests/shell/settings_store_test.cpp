@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QMap>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,43 +11,13 @@
 
 #include "common/letter_pair_codec.h"
 #include "common/ole_date.h"
-#include "common/secret_store.h"
 #include "engine/download_job.h"
 #include "platform/user_folders.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
 namespace {
-
-class FakeSecrets : public SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override {
-        const auto it = values.constFind(key);
-        return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
-    }
-    bool write(const QString& key, const QString& secret) override {
-        if (failing) return false;
-        if (secret.isEmpty())
-            values.remove(key);
-        else
-            values.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override {
-        if (failing) return false;
-        values.remove(key);
-        return true;
-    }
-    QString description() const override { return QStringLiteral("the test's secrets"); }
-
-    QMap<QString, QString> values;
-    bool failing = false;
-};
-
-QString downloadFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return (folder.isEmpty() ? QDir::homePath() : folder) + "/";
-}
 
 QByteArray base64(const QByteArray& text) {
     return text.toBase64();
@@ -85,7 +54,7 @@ protected:
     }
 
     test::TempHome home;
-    FakeSecrets secrets;
+    test::MemorySecretStore secrets;
 };
 
 // ---- defaults and value rules -----------------------------------------------------------
@@ -120,7 +89,7 @@ TEST_F(SettingsStoreTest, AMissingFileGivesEveryDefaultAndCreatesNothing) {
     // The record's own initial values are the defaults of an empty file, so code that runs
     // before the first load sees the same settings.
     TDataRec expected;
-    expected.DefFolder = downloadFolder();
+    expected.DefFolder = UserFolders::downloadsFolder();
     expected.DataFolder = UserFolders::defaultDataFolder();
     EXPECT_TRUE(loaded == expected);
     EXPECT_FALSE(QFile::exists(settingsFile()));
@@ -156,13 +125,11 @@ TEST_F(SettingsStoreTest, FlagsFollowTheRuleOfTheirValue) {
 }
 
 TEST_F(SettingsStoreTest, NamesAreFoundWithoutRegardToCase) {
-    test::writeFile(settingsFile(),
-                    "[general]\ndefthreads=7\nVIEWHISTORY=TRUE\n[SIZES]\nleft=12\n");
+    test::writeFile(settingsFile(), "[general]\ndefthreads=7\nVIEWHISTORY=TRUE\n");
     auto store = openStore();
     const TDataRec loaded = store->LoadSettings({});
     EXPECT_EQ(loaded.DefThreads, 7);
     EXPECT_TRUE(loaded.ViewHistory);
-    EXPECT_EQ(store->ReadSize(u"Left"), 12);
     EXPECT_EQ(store->ReadSetting(u"DEFTHREADS"), "7");
 }
 
@@ -279,7 +246,7 @@ TEST_F(SettingsConversionTest, ValuesOfOlderVersionsAreUpgraded) {
          [](const TDataRec& r) { EXPECT_TRUE(r.HangUpAtEnabled); }},
         {"folder and log kinds", "DefFolder=\nDefLogKinds=\nDialWindowTitle=\n",
          [](const TDataRec& r) {
-             EXPECT_EQ(r.DefFolder, downloadFolder());
+             EXPECT_EQ(r.DefFolder, UserFolders::downloadsFolder());
              EXPECT_EQ(r.DefLogKinds, "1110");
              EXPECT_EQ(r.DialWindowTitle, "Reestablish Connection");
          }},
@@ -342,16 +309,11 @@ TEST_F(SettingsConversionTest, ValuesOfOlderVersionsAreUpgraded) {
              EXPECT_EQ(r.PauseBeforeNextVal, 0);
              EXPECT_EQ(r.ExpSince, -1);
          }},
-        {"/start in any case",
+        {"/start on the command line",
          "",
          [](const TDataRec& r) { EXPECT_TRUE(r.StartFlag); },
          {},
-         {"/START", false}},
-        {"only /start itself",
-         "",
-         [](const TDataRec& r) { EXPECT_FALSE(r.StartFlag); },
-         {},
-         {"/started", false}},
+         {.start = true}},
         {"no Internet Explorer to ask", "UsePPH=TRUE\n",
          [](const TDataRec& r) { EXPECT_EQ(r.IntegrationMethod, 0); }},
     });
@@ -583,21 +545,21 @@ class SettingsRoundTripTest : public SettingsStoreTest {
 protected:
     TDataRec roundTrip(const TDataRec& record, bool mainWindowExists) {
         QFile::remove(settingsFile());
-        secrets.values.clear();
+        secrets.secrets.clear();
         {
             auto store = openStore();
             EXPECT_TRUE(store->SaveSettings(record, mainWindowExists))
                 << store->error().toStdString();
         }
         auto store = openStore();
-        TDataRec loaded = store->LoadSettings({"/start", mainWindowExists});
+        TDataRec loaded = store->LoadSettings({.start = true});
         EXPECT_EQ(store->error(), QString());
         return loaded;
     }
 
     // The stored form of a record: on a mismatch, shows which values differ.
     QString describe(const TDataRec& record) {
-        FakeSecrets scratch;
+        test::MemorySecretStore scratch;
         SettingsStore store(home.path() + "/describe.conf", {}, scratch);
         store.SaveSettings(record, true);
         return QString::fromUtf8(store.file().serialize());
@@ -671,8 +633,8 @@ TEST_F(SettingsStoreTest, SaveWritesOnlyWhatTheFileShouldHold) {
     EXPECT_EQ(file.value(u"General", u"DiagramMainColor"), "00FFFFFF");
     EXPECT_EQ(file.value(u"General", u"ViewHistory"), "TRUE");
     EXPECT_EQ(file.value(u"General", u"ViewToolbar"), "FALSE");
-    EXPECT_EQ(secrets.values.value("settings/HTTPProxPswd"), "http secret");
-    EXPECT_FALSE(secrets.values.contains("settings/DialPassword"));  // no dial-up, no write
+    EXPECT_EQ(secrets.secrets.value("settings/HTTPProxPswd"), "http secret");
+    EXPECT_FALSE(secrets.secrets.contains("settings/DialPassword"));  // no dial-up, no write
 }
 
 TEST_F(SettingsStoreTest, NoneReadsAsAnEmptyListAndIsWrittenBackAsTheEmptyText) {
@@ -700,7 +662,7 @@ QByteArray legacyPasswords() {
 }
 
 TEST_F(SettingsStoreTest, PasswordsOfOlderFilesMoveIntoTheSecretStore) {
-    secrets.values.insert("settings/FTPProxPswd", "stale");
+    secrets.secrets.insert("settings/FTPProxPswd", "stale");
     writeGeneral(legacyPasswords());
     auto store = openStore();
     const TDataRec loaded = store->LoadSettings({});
@@ -711,10 +673,10 @@ TEST_F(SettingsStoreTest, PasswordsOfOlderFilesMoveIntoTheSecretStore) {
     EXPECT_EQ(loaded.RTSPProxPswd, "rtsp");
     EXPECT_EQ(loaded.DefPassword, "padded");
     EXPECT_EQ(loaded.DialPassword, "dial");
-    EXPECT_EQ(secrets.values.value("settings/HTTPProxPswd"), QString::fromUtf8("pr\xC3\xB6xy"));
-    EXPECT_FALSE(secrets.values.contains("settings/FTPProxPswd"));
-    EXPECT_EQ(secrets.values.value("settings/DialPassword"), "dial");
-    EXPECT_EQ(secrets.values.value("settings/AData"), "host=NoRealm=u|Pswd:p\x02\x01");
+    EXPECT_EQ(secrets.secrets.value("settings/HTTPProxPswd"), QString::fromUtf8("pr\xC3\xB6xy"));
+    EXPECT_FALSE(secrets.secrets.contains("settings/FTPProxPswd"));
+    EXPECT_EQ(secrets.secrets.value("settings/DialPassword"), "dial");
+    EXPECT_EQ(secrets.secrets.value("settings/AData"), "host=NoRealm=u|Pswd:p\x02\x01");
 
     const IniStore file = onDisk();
     for (const char* name :
@@ -729,7 +691,7 @@ TEST_F(SettingsStoreTest, PasswordsOfOlderFilesMoveIntoTheSecretStore) {
 
 TEST_F(SettingsStoreTest, APlainDialPasswordIsTakenAsItIs) {
     EXPECT_EQ(load("DialPassword=plain text\n").DialPassword, "plain text");
-    EXPECT_EQ(secrets.values.value("settings/DialPassword"), "plain text");
+    EXPECT_EQ(secrets.secrets.value("settings/DialPassword"), "plain text");
 }
 
 TEST_F(SettingsStoreTest, AFailingSecretStoreIsReportedAndTheFileKeepsTheOldValues) {
@@ -755,26 +717,14 @@ TEST_F(SettingsStoreTest, AFailingSecretStoreIsReportedAndTheFileKeepsTheOldValu
     secrets.failing = false;
     EXPECT_TRUE(store->SaveSettings(changed, true));
     EXPECT_FALSE(onDisk().value(u"General", u"HTTPProxPswd").has_value());
-    EXPECT_EQ(secrets.values.value("settings/HTTPProxPswd"), "new secret");
+    EXPECT_EQ(secrets.secrets.value("settings/HTTPProxPswd"), "new secret");
 }
 
 // ---- primitives and failures -----------------------------------------------------------
 
-TEST_F(SettingsStoreTest, PrimitivesWriteAtOnce) {
-    auto store = openStore();
-    EXPECT_EQ(store->ReadSize(u"Width"), SettingsStore::kNoSize);
-    EXPECT_TRUE(store->WriteSize(u"Width", 640));
-    EXPECT_TRUE(store->WriteFlag(u"FirstRun", false));
-    EXPECT_TRUE(store->WriteSetting(u"ActiveTab", "Log"));
-    EXPECT_TRUE(store->DeleteSetting(u"ActiveTab"));
-    EXPECT_TRUE(store->DeleteSetting(u"NeverWritten"));
-
-    auto again = openStore();
-    EXPECT_EQ(again->ReadSize(u"width"), 640);
-    EXPECT_EQ(again->ReadSetting(u"FirstRun"), "FALSE");
-    EXPECT_TRUE(again->SettingExists(u"firstrun"));
-    EXPECT_FALSE(again->SettingExists(u"ActiveTab"));
-    EXPECT_EQ(onDisk().value(u"Sizes", u"Width"), "640");
+TEST_F(SettingsStoreTest, ASingleValueIsWrittenAtOnce) {
+    EXPECT_TRUE(openStore()->WriteSetting(u"ActiveTab", "Log"));
+    EXPECT_EQ(openStore()->ReadSetting(u"activetab"), "Log");
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteIsReported) {
@@ -783,7 +733,6 @@ TEST_F(SettingsStoreTest, AFailedWriteIsReported) {
     ASSERT_TRUE(store.open());
     EXPECT_FALSE(store.WriteSetting(u"ActiveTab", "Log"));
     EXPECT_FALSE(store.error().isEmpty());
-    EXPECT_FALSE(store.WriteSize(u"Left", 1));
     EXPECT_FALSE(store.SaveSettings(TDataRec{}, true));
     EXPECT_FALSE(store.error().isEmpty());
 

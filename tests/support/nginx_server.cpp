@@ -9,6 +9,7 @@
 
 #include "support/loopback_port.h"
 #include "support/pattern_bytes.h"
+#include "support/temp_home.h"
 #include "support/wait_until.h"
 
 namespace vantrel::test {
@@ -18,13 +19,6 @@ namespace {
 constexpr int kStartAttempts = 4;  // another program may take the port we picked
 constexpr int kAnswerTimeoutMs = 10000;
 constexpr const char* kReadyPath = "/.vantrel-ready";
-
-bool writeWhole(const QString& path, const QByteArray& contents) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(contents) == contents.size();
-}
 
 QByteArray quoted(const QString& path) {
     return '"' + QFile::encodeName(path) + '"';
@@ -124,6 +118,10 @@ QByteArray NginxServer::config(const Options& options) const {
            "}\n";
 }
 
+bool NginxServer::installed() {
+    return QFileInfo(kBinary).isExecutable();
+}
+
 bool NginxServer::start() {
     return start(Options());
 }
@@ -131,7 +129,7 @@ bool NginxServer::start() {
 bool NginxServer::start(const Options& options) {
     stop();
     error_.clear();
-    if (!QFileInfo(kBinary).isExecutable()) {
+    if (!installed()) {
         error_ = QStringLiteral("nginx is not installed at %1").arg(kBinary);
         return false;
     }
@@ -143,8 +141,8 @@ bool NginxServer::start(const Options& options) {
     }
     // nginx reads "{PLAIN}" entries as they are: no hashing tool needed.
     if (!options.authLocation.isEmpty() &&
-        !writeWhole(d + "/conf/htpasswd",
-                    options.authUser + ":{PLAIN}" + options.authPassword + "\n")) {
+        !writeWholeFile(d + "/conf/htpasswd",
+                        options.authUser + ":{PLAIN}" + options.authPassword + "\n")) {
         error_ = QStringLiteral("cannot write the password file");
         return false;
     }
@@ -152,7 +150,7 @@ bool NginxServer::start(const Options& options) {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         port_ = unusedLoopbackPort();
         QFile::remove(d + "/logs/error.log");
-        if (port_ == 0 || !writeWhole(d + "/conf/nginx.conf", config(options))) {
+        if (port_ == 0 || !writeWholeFile(d + "/conf/nginx.conf", config(options))) {
             error_ = QStringLiteral("cannot pick a port or write the configuration");
             return false;
         }
@@ -206,7 +204,7 @@ void NginxServer::stop() {
 }
 
 bool NginxServer::addFile(const QString& path, const QByteArray& contents) {
-    return writeWhole(root() + '/' + path, contents);
+    return writeWholeFile(root() + '/' + path, contents);
 }
 
 bool NginxServer::addPatternFile(const QString& path, qint64 size, quint32 seed) {

@@ -7,7 +7,7 @@
 //   NginxServer nginx;
 //   NginxServer::Options options;
 //   options.ranges = false;
-//   if (!nginx.start(options)) GTEST_SKIP() << nginx.errorString().toStdString();
+//   ASSERT_TRUE(nginx.start(options)) << nginx.errorString().toStdString();
 //   nginx.addPatternFile("big.bin", 1 << 20);
 //   ... download nginx.url("/big.bin"), compare with patternBytes(0, 1 << 20) ...
 //   EXPECT_EQ(nginx.accessLog(1).value(0).status, 200);
@@ -52,14 +52,15 @@ public:
     };
 
     static constexpr const char* kBinary = "/usr/sbin/nginx";
+    // Whether kBinary is there to run; tests skip without it (NginxTest does that).
+    static bool installed();
 
     NginxServer();
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
 
-    // Starts nginx and returns once it answers; false with errorString() when it cannot (no
-    // binary: tests skip).
+    // Starts nginx and returns once it answers; false with errorString() when it cannot.
     bool start(const Options& options);
     bool start();
     // SIGTERM, then SIGKILL if it lingers; the temporary folder stays until destruction.

@@ -1,6 +1,7 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,41 +9,24 @@
 
 namespace vantrel::test {
 
-namespace {
-
-const char* const kVariables[7] = {"HOME",
-                                   "XDG_CONFIG_HOME",
-                                   "XDG_DATA_HOME",
-                                   "XDG_CACHE_HOME",
-                                   "XDG_RUNTIME_DIR",
-                                   "XDG_CONFIG_DIRS",
-                                   "XDG_DOWNLOAD_DIR"};
-
-}  // namespace
-
 TempHome::TempHome() {
-    for (int i = 0; i < 7; ++i)
-        saved_[i] = qgetenv(kVariables[i]);
     const QString base = dir_.path();
     QDir().mkpath(base + "/runtime");
     QFile::setPermissions(base + "/runtime",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", QFile::encodeName(base));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(base + "/cache"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(base + "/etc-xdg"));
-    qputenv("XDG_DOWNLOAD_DIR", QFile::encodeName(base + "/Downloads"));
-}
-
-TempHome::~TempHome() {
-    for (int i = 0; i < 7; ++i) {
-        if (saved_[i].isNull())
-            qunsetenv(kVariables[i]);
-        else
-            qputenv(kVariables[i], saved_[i]);
-    }
+    const struct {
+        const char* variable;
+        const char* folder;
+    } kFolders[] = {
+        {"HOME", ""},
+        {"XDG_CONFIG_HOME", "/config"},
+        {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+        {"XDG_CONFIG_DIRS", "/etc-xdg"},
+    };
+    for (const auto& f : kFolders)
+        environment_.emplace_back(f.variable, QFile::encodeName(base + f.folder));
 }
 
 QByteArray readFile(const QString& path) {
@@ -50,11 +34,21 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& contents) {
+bool writeWholeFile(const QString& path, const QByteArray& contents) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(contents), contents.size());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(contents) == contents.size();
+}
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    ASSERT_TRUE(writeWholeFile(path, contents)) << path.toStdString();
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 }  // namespace vantrel::test

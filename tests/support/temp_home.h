@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <list>
+
+#include "support/scoped_environment.h"
 
 namespace vantrel::test {
 
@@ -10,7 +13,6 @@ namespace vantrel::test {
 class TempHome {
 public:
     TempHome();
-    ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
@@ -22,12 +24,16 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray saved_[7];
+    std::list<ScopedEnvironment> environment_;
 };
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
-// Writes a whole file, creating its folder; fails the test when it cannot.
+// Writes a whole file, creating its folder; false when it cannot.
+bool writeWholeFile(const QString& path, const QByteArray& contents);
+// The same for a file the test needs: fails the test when it cannot be written.
 void writeFile(const QString& path, const QByteArray& contents);
+// The permission bits (07777) of a file or folder; -1 when it does not exist.
+int modeOf(const QString& path);
 
 }  // namespace vantrel::test

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
-#include <QTest>
 
 #include "protocols/http_client.h"
+#include "support/wait_until.h"
 
 namespace vantrel::test {
 
@@ -35,10 +36,13 @@ public:
 
     // Spins the event loop until the transfer's OnDone (or the time-out).
     bool waitForDone(int timeoutMs = 10000) {
-        return QTest::qWaitFor([this] { return doneCount > 0; }, timeoutMs);
+        return waitUntil([this] { return doneCount > 0; }, timeoutMs);
     }
 
-    QStringList finalLines() const { return statusLines.filter(QRegularExpression("^2: ")); }
+    QStringList finalLines() const {
+        static const QRegularExpression finalKind(QStringLiteral("^2: "));
+        return statusLines.filter(finalKind);
+    }
 
     QStringList events;
     QStringList statusLines;
