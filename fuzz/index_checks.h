@@ -61,15 +61,12 @@ inline void checkSections(const TIndFile& index, bool external) {
     }
     check(read.sections.size() <= kMaxTaskSections, "the sections are bounded");
     TMapClass remaining;
-    qint64 sum = 0;
     for (const TaskSection& section : read.sections) {
         check(section.start <= section.end, "a section is not empty");
         check(section.start - section.offset >= 0 && section.end - section.offset < length,
               "a section lies in the file");
         remaining.Add(section.end - section.start + 1, section.start - section.offset);
-        sum += section.end - section.start + 1;
     }
-    check(sum == read.remaining, "the remaining length is the sections' sum");
     check(read.received.Total() + remaining.Total() == length,
           "every byte is either received or still to fetch");
     qint64 previousEnd = -1;

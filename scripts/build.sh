@@ -3,16 +3,21 @@
 #   scripts/build.sh release      optimised, for running the program
 #   scripts/build.sh ci           warnings as errors, with tests
 #   scripts/build.sh sanitize     AddressSanitizer + UBSan, with tests
+#   scripts/build.sh fuzz         the libFuzzer targets only (clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-release}
+targets=()
 case "$flavour" in
     release)  args=(-DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF) ;;
     ci)       args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON) ;;
     sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON) ;;
+    fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON -DVANTREL_FUZZ=ON
+                    -DVANTREL_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+              targets=(--target fuzzers) ;;
     *) echo "build: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
 
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$flavour" -- -j"$(nproc)"
+cmake --build "build/$flavour" "${targets[@]}" -- -j"$(nproc)"

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 
 #include "common/settings_record.h"
@@ -66,8 +65,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-get"));
     QCoreApplication::setApplicationVersion(Identity::fullVersion());
-    // Past a file-size limit a write must fail with an error, not kill the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    TerminationSignals::ignoreFileSizeLimitSignal();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -57,6 +57,7 @@ int handOver(const CommandLine& commandLine, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TerminationSignals::ignoreFileSizeLimitSignal();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
 
     WidgetUserInterface ui;
     AppController core(ui);
-    if (!core.start(commandLine, &error)) {
+    if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
         printError(error);
         return 1;
     }

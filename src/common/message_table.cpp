@@ -28,6 +28,7 @@ void MessageTable::replace(int number, const QString& text) {
 
 namespace {
 
+// The table in force; readable from any thread.
 Published<MessageTable>& current() {
     static Published<MessageTable> table(MessageTable::builtIn());
     return table;
@@ -37,16 +38,12 @@ enum Placeholder { kS, kS1, kS2, kS3, kD, kT };
 
 }  // namespace
 
-std::shared_ptr<const MessageTable> CurrentMessages() {
-    return current().load();
-}
-
 void PublishMessages(MessageTable table) {
     current().store(std::move(table));
 }
 
 QString Msg(int number) {
-    return CurrentMessages()->text(number);
+    return current().load()->text(number);
 }
 
 QString withLineBreaks(const QString& message) {

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -29,8 +28,6 @@ private:
     QStringList messages_;
 };
 
-// The table in force; readable from any thread.
-std::shared_ptr<const MessageTable> CurrentMessages();
 // Replaces the table in force (at start-up and when the language changes).
 void PublishMessages(MessageTable table);
 

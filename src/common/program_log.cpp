@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/settings_record.h"
+#include "platform/system_io.h"
 #include "platform/user_folders.h"
 
 namespace vantrel {
@@ -63,9 +64,9 @@ void WriteProgramLog(const QString& text) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    const ssize_t written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
+    const bool written = writeAll(fd, line.constData(), line.size());
     ::close(fd);
-    if (written != line.size()) {
+    if (!written) {
         const QByteArray warning = "Write error " + QFile::encodeName(path) + '\n';
         std::fwrite(warning.constData(), 1, static_cast<size_t>(warning.size()), stderr);
     }

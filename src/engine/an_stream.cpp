@@ -4,6 +4,7 @@
 #include "common/text_decoding.h"
 #include "engine/line_break_codec.h"
 #include "engine/savable.h"
+#include "platform/character_classes.h"
 
 namespace vantrel {
 
@@ -12,9 +13,8 @@ namespace {
 constexpr QByteArrayView kHeadLine = "Stream 1.2 File";
 constexpr QByteArrayView kObjectMarker = "[Object]";
 
-// Blanks as the older versions trimmed them: every byte up to the space.
 bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
+    return isLegacyBlank(static_cast<unsigned char>(c));
 }
 
 QByteArrayView trimmed(QByteArrayView text) {
@@ -79,16 +79,8 @@ void TAnStream::WriteInteger(QByteArrayView key, int value) {
     writeLine(key, QByteArray::number(value));
 }
 
-void TAnStream::WriteIntegerIfNotZero(QByteArrayView key, int value) {
-    if (value != 0) WriteInteger(key, value);
-}
-
 void TAnStream::WriteInt64(QByteArrayView key, qint64 value) {
     writeLine(key, QByteArray::number(value));
-}
-
-void TAnStream::WriteInt64IfNotZero(QByteArrayView key, qint64 value) {
-    if (value != 0) WriteInt64(key, value);
 }
 
 void TAnStream::WriteText(QByteArrayView key, QStringView text) {
@@ -101,10 +93,6 @@ void TAnStream::WriteTextIfNotEmpty(QByteArrayView key, QStringView text) {
 
 void TAnStream::WriteFlag(QByteArrayView key, bool value) {
     writeLine(key, value ? "True" : "False");
-}
-
-void TAnStream::WriteFlagIfTrue(QByteArrayView key, bool value) {
-    if (value) WriteFlag(key, value);
 }
 
 void TAnStream::WriteDateTime(QByteArrayView key, double value) {

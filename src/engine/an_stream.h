@@ -55,13 +55,10 @@ public:
     const QByteArray& Text() const { return out_; }
 
     void WriteInteger(QByteArrayView key, int value);
-    void WriteIntegerIfNotZero(QByteArrayView key, int value);
     void WriteInt64(QByteArrayView key, qint64 value);
-    void WriteInt64IfNotZero(QByteArrayView key, qint64 value);
     void WriteText(QByteArrayView key, QStringView text);
     void WriteTextIfNotEmpty(QByteArrayView key, QStringView text);
     void WriteFlag(QByteArrayView key, bool value);
-    void WriteFlagIfTrue(QByteArrayView key, bool value);
     // 16 upper-case hexadecimal digits: the bytes of the double, least significant first.
     void WriteDateTime(QByteArrayView key, double value);
 

@@ -8,6 +8,10 @@
 
 namespace vantrel {
 
+namespace {
+
+// Gives a connection the proxy, time-out and range settings that belong to the scheme of its
+// address.
 void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     struct Proxy {
         int mode;
@@ -40,6 +44,17 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     worker.AutoResume = false;
 }
 
+// The referer computed from an address: its folder, up to and including the last "/".
+QString FolderReferer(const QString& address) {
+    const qsizetype query = address.indexOf(QLatin1Char('?'));
+    const QString path = query < 0 ? address : address.left(query);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // "http://host" has no folder of its own: the address is its own referer.
+    return slash > path.indexOf(QStringLiteral("://")) + 2 ? path.left(slash + 1) : address;
+}
+
+}  // namespace
+
 bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& settings) {
     const QString address = job.CurrentURL();
     QString error;
@@ -61,21 +76,13 @@ bool IsRedirectStatus(int status) {
 }
 
 std::optional<QString> RedirectTargetOf(const THTTPClient& worker) {
-    const auto location = HttpResponseHeader(worker.Header()).value("Location");
+    const auto location = worker.ResponseHeader().value("Location");
     if (!location) return std::nullopt;
     return RedirectTarget(worker.GetURL(), QString::fromLatin1(*location));
 }
 
 QString HttpFailureText(const TDClass& job, int status) {
     return job.FName + QStringLiteral(": HTTP %1 %2").arg(status).arg(HttpStatusText(status));
-}
-
-QString FolderReferer(const QString& address) {
-    const qsizetype query = address.indexOf(QLatin1Char('?'));
-    const QString path = query < 0 ? address : address.left(query);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    // "http://host" has no folder of its own: the address is its own referer.
-    return slash > path.indexOf(QStringLiteral("://")) + 2 ? path.left(slash + 1) : address;
 }
 
 }  // namespace vantrel

@@ -9,10 +9,6 @@ class TDClass;
 class THTTPClient;
 struct TDataRec;
 
-// Gives a connection the proxy, time-out and range settings that belong to the scheme of
-// its address.
-void ConfigureConnection(THTTPClient& worker, const TDataRec& settings);
-
 // Points `worker` at the job's current address with the job's login, cookie, referer and
 // custom headers, configured by the settings. False, with the reason in the job's
 // ErrorText, when the address is not one the worker can use. The range is the caller's.
@@ -24,8 +20,5 @@ std::optional<QString> RedirectTargetOf(const THTTPClient& worker);
 
 // The job's error text for an answer that ended a download.
 QString HttpFailureText(const TDClass& job, int status);
-
-// The referer computed from an address: its folder, up to and including the last "/".
-QString FolderReferer(const QString& address);
 
 }  // namespace vantrel

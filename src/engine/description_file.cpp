@@ -1,13 +1,13 @@
 #include "engine/description_file.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <algorithm>
 
 #include "platform/atomic_file.h"
+#include "platform/character_classes.h"
+#include "platform/system_io.h"
 
 namespace vantrel::DescriptionFile {
 
@@ -21,16 +21,11 @@ bool fail(QString* error, const QString& reason) {
     return false;
 }
 
-bool isControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 32 || (u >= 127 && u < 160);
-}
-
 QString withoutControls(const QString& text) {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text)
-        if (!isControl(c)) result += c;
+        if (!isControlCharacter(c.unicode())) result += c;
     return result;
 }
 
@@ -62,14 +57,19 @@ QByteArrayView withoutCarriageReturn(const QByteArray& line) {
 
 // Reads a description file; a missing file reads as empty. `mode` gets its permission bits.
 bool readBounded(const QString& path, QByteArray& contents, int& mode, QString* error) {
-    QFile file(path);
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) return fail(error, file.errorString());
-    if (file.size() > kMaxBytes) return fail(error, QStringLiteral("file too large"));
-    contents = file.read(kMaxBytes + 1);
-    if (contents.size() > kMaxBytes) return fail(error, QStringLiteral("file too large"));
-    struct stat st {};
-    if (::fstat(file.handle(), &st) == 0) mode = static_cast<int>(st.st_mode & 07777);
+    BoundedFile file = readFileBounded(path, kMaxBytes);
+    switch (file.status) {
+        case BoundedFile::Status::kMissing:
+            return true;
+        case BoundedFile::Status::kTooLarge:
+            return fail(error, QStringLiteral("file too large"));
+        case BoundedFile::Status::kFailed:
+            return fail(error, file.error);
+        case BoundedFile::Status::kRead:
+            break;
+    }
+    contents = std::move(file.contents);
+    if (file.mode >= 0) mode = file.mode;
     return true;
 }
 

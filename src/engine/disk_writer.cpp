@@ -7,8 +7,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "engine/index_sections.h"
 #include "engine/work_file_layout.h"
 #include "platform/system_io.h"
 
@@ -35,6 +35,8 @@ namespace {
 
 // A file is made durable at most this often in the background.
 constexpr auto kSyncInterval = std::chrono::seconds(1);
+// A file of unknown size grows by whole steps of this.
+constexpr qint64 kGrowthStep = 320 * 1024;
 
 bool writeFully(int fd, const char* data, qint64 length, qint64 position, int* error) {
     if (writeAllAt(fd, data, length, position)) return true;
@@ -323,10 +325,10 @@ QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const 
     for (const Section& section : request.sections) {
         // On the disk: the part of the section that the last sync saw whole, from its base.
         const qint64 onDisk = durable.FirstMissing(section.base - section.offset) + section.offset;
-        index.WriteNumber(section.name, u"Start", std::min(onDisk, section.handedOver));
-        index.WriteNumber(section.name, u"End", section.end);
-        index.WriteNumber(section.name, u"Offset", section.offset);
-        index.WriteNumber(section.name, u"Written", section.handedOver);
+        writeTaskSection(
+            index,
+            {section.name, std::min(onDisk, section.handedOver), section.end, section.offset},
+            section.handedOver);
     }
     return index.EmbeddedText();
 }
@@ -334,7 +336,7 @@ QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const 
 bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {
     // An unknown size grows in steps that widen with the data, and the index moves behind.
     qint64 dataEnd = dataEnd_;
-    if (end > dataEnd) dataEnd += (end / growthStep_ + 1) * growthStep_;
+    if (end > dataEnd) dataEnd += (end / kGrowthStep + 1) * kGrowthStep;
     indexAreaSize_ = std::max<qint64>(indexAreaSize_, WorkFileLayout::kAreaStep);
     if (::ftruncate(fd_, dataEnd + indexAreaSize_) != 0) {
         *error = errno;

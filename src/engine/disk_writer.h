@@ -146,7 +146,6 @@ private:
     bool knownSize_ = true;
     qint64 dataEnd_ = 0;
     qint64 indexAreaSize_ = 0;
-    qint64 growthStep_ = 320 * 1024;
     QByteArray indexText_;
     TMapClass written_;  // work-file positions written in this file
     std::chrono::steady_clock::time_point lastSyncRequest_{};

@@ -108,9 +108,11 @@ void TDClass::SetProtocol(int code) {
 
 void TDClass::UpdateProtocol() {
     if (const std::optional<int> protocol = protocolOfAddress(CurrentURL())) SetProtocol(*protocol);
-    // Connections are named after the scheme; a protocol no address names counts as HTTP.
+}
+
+QString TDClass::NamePrefix() const {
     const QStringView scheme = schemeName(Protocol);
-    namePrefix_ = scheme.isEmpty() ? QStringLiteral("HTTP") : scheme.toString().toUpper();
+    return scheme.isEmpty() ? QStringLiteral("HTTP") : scheme.toString().toUpper();
 }
 
 QString TDClass::WorkFilePath() const {
@@ -163,7 +165,7 @@ bool TDClass::UpdateEligible(EligibleReason reason) {
 }
 
 void TDClass::log(int kind, int code, const QString& text) {
-    emit OnLog(this, namePrefix_ + QLatin1Char('0'), 1, code, kind, text);
+    emit OnLog(this, NamePrefix() + QLatin1Char('0'), 1, code, kind, text);
 }
 
 void TDClass::Start() {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 #include "engine/savable.h"
@@ -46,7 +45,10 @@ public:
     explicit TDClass(QObject* parent = nullptr);
     ~TDClass() override;
 
-    // The job's keys in the record stream (JobRecord); the password is not among them.
+    // The job's keys in the record stream. The password is not among them: it lives in the
+    // secret store (see DownloadListFile), and the key "Password" of older files is only read,
+    // so their secrets can move there. A record whose identifier is missing or not a number
+    // is rejected; keys a record leaves out take the settings' defaults (DefFolder, Clear).
     void Load(TAnStream& stream) override;
     void Save(TAnStream& stream) const override;
 
@@ -66,9 +68,11 @@ public:
 
     int Protocol = 0;
     void SetProtocol(int code);  // a streaming protocol writes straight into the target
-    // Protocol and connection-name prefix from the scheme of the current address.
+    // Protocol from the scheme of the current address.
     void UpdateProtocol();
-    const QString& NamePrefix() const { return namePrefix_; }
+    // Connections (and their index sections) are named after the scheme in upper case; a
+    // protocol no address names counts as HTTP.
+    QString NamePrefix() const;
 
     QString Referer;
     quint8 RefererType = 1;  // 1: computed from the address at every connection start
@@ -194,7 +198,6 @@ private:
     void finishStop();
 
     QString url_ = QStringLiteral("http://");
-    QString namePrefix_ = QStringLiteral("HTTP");
     int priority_ = Priority::kNormal;
     bool schedule_ = false;
     bool running_ = false;

@@ -14,6 +14,7 @@
 #include "engine/job_list.h"
 #include "engine/new_stream.h"
 #include "platform/atomic_file.h"
+#include "platform/system_io.h"
 
 namespace vantrel {
 
@@ -94,36 +95,30 @@ QString DownloadListFile::SecretKey(int uniID) {
 
 DownloadListFile::LoadResult DownloadListFile::load(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        LoadResult missing;
-        missing.status = LoadResult::Status::kMissing;
-        return missing;
+    BoundedFile file;
+    if (info.exists() && !info.isFile()) {
+        file.error = QStringLiteral("not a regular file");
+    } else {
+        file = readFileBounded(path, kMaxFileBytes);
+        if (file.status == BoundedFile::Status::kMissing) {
+            LoadResult missing;
+            missing.status = LoadResult::Status::kMissing;
+            return missing;
+        }
+        if (file.status == BoundedFile::Status::kTooLarge)
+            file.error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
     }
-    QString error;
-    QByteArray text;
-    QFile file(path);
-    if (!info.isFile())
-        error = QStringLiteral("not a regular file");
-    else if (info.size() > kMaxFileBytes)
-        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
-    else if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else if (text = file.readAll(); file.error() != QFileDevice::NoError)
-        error = file.errorString();
-    else if (text.size() > kMaxFileBytes)
-        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
-    file.close();
 
     LoadResult result;
-    if (!error.isEmpty()) {
+    if (file.status != BoundedFile::Status::kRead) {
         result.status = LoadResult::Status::kUnreadable;
-        result.warnings << QStringLiteral("cannot be read: ") + error;
+        result.warnings << QStringLiteral("cannot be read: ") + file.error;
         moveAside(path, result.warnings);
     } else {
-        result = read(text);
+        result = read(file.contents);
         if (result.skippedObjects > 0) {
             const QString copy = damagedCopyPath(path);
-            result.warnings << (writeFileAtomically(copy, text, 0600)
+            result.warnings << (writeFileAtomically(copy, file.contents, 0600)
                                     ? QStringLiteral("the file as it was is kept in %1")
                                     : QStringLiteral("the file could not be kept in %1"))
                                    .arg(copy);

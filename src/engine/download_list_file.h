@@ -14,7 +14,7 @@ class TDClass;
 class TPrjItems;
 
 // The download list on disk ("Vantrel.dat" in the data folder): every job in the record-stream
-// form of JobRecord. Passwords are kept in the secret store under SecretKey(UniID), never in
+// form of TDClass::Save. Passwords are kept in the secret store under SecretKey(UniID), never in
 // the file; a password found in an older file is moved into the store when it is read.
 //
 // A save replaces the file atomically, so a crash leaves the old list or the new one. A load

@@ -19,26 +19,6 @@ namespace {
 
 constexpr size_t kBufferBytes = 256 * 1024;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close (delayed write errors) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 class Inflater {
 public:
     Inflater() { ok_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK; }
@@ -55,13 +35,6 @@ private:
     bool ok_ = false;
 };
 
-ssize_t readSome(int fd, unsigned char* buffer, size_t size) {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 bool fail(QString* error, const QString& reason) {
     if (error) *error = reason;
     return false;
@@ -77,7 +50,8 @@ bool inflateAll(int in, int out, qint64 maxOutputBytes, QString* error) {
     bool memberEnded = false;
 
     for (;;) {
-        const ssize_t got = readSome(in, input.data(), input.size());
+        const qint64 got =
+            readSome(in, reinterpret_cast<char*>(input.data()), static_cast<qint64>(input.size()));
         if (got < 0) return fail(error, systemErrorText(errno));
         if (got == 0) break;
         zs.next_in = input.data();
@@ -118,16 +92,16 @@ bool inflateAll(int in, int out, qint64 maxOutputBytes, QString* error) {
 
 bool gunzipFile(const QString& source, const QString& target, qint64 maxOutputBytes,
                 QString* error) {
-    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return fail(error, systemErrorText(errno));
+    UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return fail(error, systemErrorText(errno));
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail(error, systemErrorText(errno));
 
     // A short name of its own: the target's name may already be as long as names can be.
     QByteArray tempName =
         QFile::encodeName(QFileInfo(target).absolutePath()) + "/.vt-unpack-XXXXXX";
-    FileDescriptor out(::mkostemp(tempName.data(), O_CLOEXEC));
-    if (out.get() < 0) return fail(error, systemErrorText(errno));
+    UniqueFd out(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (!out.valid()) return fail(error, systemErrorText(errno));
 
     if (::fchmod(out.get(), st.st_mode & 07777) != 0) {
         const int err = errno;

@@ -1,7 +1,6 @@
 #include "engine/import_test.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include "engine/download_job.h"
 #include "engine/file_move.h"
 #include "engine/index_file.h"
+#include "engine/index_sections.h"
 #include "engine/job_index.h"
 #include "engine/segment_controller.h"
 #include "engine/work_file_layout.h"
@@ -91,7 +91,7 @@ void ImportTest::onHeader() {
     if (IsRedirectStatus(status)) return;
     // Only these answers speak of the file; an error page's length is not its size.
     if (status == 200 || status == 206 || status == 416) {
-        const HttpResponseHeader header(w.Header());
+        const HttpResponseHeader& header = w.ResponseHeader();
         const auto range = header.contentRange();
         const std::optional<qint64> length = header.contentLength();
         if (range && range->total >= 0)
@@ -178,14 +178,14 @@ bool ImportTest::makeResumable() {
     job_.ResumeSupport = 1;
 
     TIndFile index;
-    JobIndex::writeJob(index, job_, job_.Threads);
-    // One section per connection, side by side: no byte in two of them.
-    int k = 0;
-    for (qint64 start = have; start < size; start += step, ++k) {
-        const QString name = job_.NamePrefix() + QString::number(k);
-        index.WriteNumber(name, u"Start", start);
-        index.WriteNumber(name, u"End", std::min(start + step - 1, size - 1));
-        index.WriteNumber(name, u"Offset", 0);
+    // One section per connection, side by side: no byte in two of them. Rounding the step up
+    // may leave fewer sections than connections.
+    const qint64 sections = (remaining + step - 1) / step;
+    JobIndex::writeJob(index, job_, sections);
+    for (qint64 k = 0; k < sections; ++k) {
+        const qint64 start = have + k * step;
+        writeTaskSection(index, {job_.NamePrefix() + QString::number(k), start,
+                                 std::min(start + step - 1, size - 1), 0});
     }
 
     const QString work = job_.WorkFilePath();
@@ -194,14 +194,11 @@ bool ImportTest::makeResumable() {
         job_.ErrorText = Msg(42) + QLatin1Char(' ') + work + QStringLiteral(" - error ") + error;
         return false;
     }
-    const QByteArray text = index.EmbeddedText();
     const QByteArray area =
-        WorkFileLayout::encodeIndexArea(text, size, WorkFileLayout::indexAreaSizeFor(text.size()));
-    const int fd = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && writeAllAt(fd, area.constData(), area.size(), size);
-    const int writeError = errno;
-    if (fd >= 0) ::close(fd);
-    if (!written) {
+        WorkFileLayout::encodeIndexArea(index.EmbeddedText(), size, WorkFileLayout::kAreaStep);
+    const UniqueFd fd(::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC));
+    if (!fd.valid() || !writeAllAt(fd.get(), area.constData(), area.size(), size)) {
+        const int writeError = errno;
         job_.ErrorText =
             Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") + systemErrorText(writeError);
         return false;

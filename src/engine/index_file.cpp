@@ -2,12 +2,12 @@
 
 #include <zlib.h>
 
-#include <QFile>
 #include <QSet>
 #include <cmath>
 
 #include "common/ole_date.h"
 #include "common/text_decoding.h"
+#include "platform/system_io.h"
 
 namespace vantrel {
 
@@ -100,26 +100,19 @@ void TIndFile::clear() {
     file_ = {};
     other_ = {};
     sectionCount_ = 0;
-    path_.clear();
 }
 
 bool TIndFile::LoadFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.read(kMaxTextBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    if (bytes.size() > kMaxTextBytes) {
+    const BoundedFile file = readFileBounded(path, kMaxTextBytes);
+    if (file.status == BoundedFile::Status::kTooLarge) {
         *error = QStringLiteral("The index file is too large.");
         return false;
     }
-    LoadSectionedText(bytes);
-    path_ = path;
+    if (file.status != BoundedFile::Status::kRead) {
+        *error = file.error;
+        return false;
+    }
+    LoadSectionedText(file.contents);
     return true;
 }
 

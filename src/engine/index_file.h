@@ -22,8 +22,8 @@ public:
     // The section that describes the download as a whole; the others are its connections.
     static constexpr QStringView kFileSection = u"FILE";
 
-    // Loads the separate index file, a sectioned text file; remembers its path and the number
-    // of sections found.
+    // Loads the separate index file, a sectioned text file; remembers the number of sections
+    // found.
     bool LoadFile(const QString& path, QString* error);
     // The same from its bytes ("[Section]" lines, then "key=value" lines).
     void LoadSectionedText(QByteArrayView bytes);
@@ -58,7 +58,6 @@ public:
     bool isEmpty() const { return file_.lines.isEmpty() && other_.lines.isEmpty(); }
     // Sections found in the separate index file; 0 for an embedded or a new index.
     int SectionCount() const { return sectionCount_; }
-    const QString& Path() const { return path_; }
 
 private:
     // The lines of section FILE, or of the others, and where each section and key first
@@ -77,7 +76,6 @@ private:
 
     Group file_, other_;
     int sectionCount_ = 0;
-    QString path_;
 };
 
 }  // namespace vantrel

@@ -9,6 +9,11 @@ namespace vantrel {
 
 namespace {
 
+constexpr QStringView kStart = u"Start";
+constexpr QStringView kEnd = u"End";
+constexpr QStringView kOffset = u"Offset";
+constexpr QStringView kWritten = u"Written";
+
 bool inRange(qint64 value) {
     return value >= -kMaxIndexPosition && value <= kMaxIndexPosition;
 }
@@ -16,10 +21,9 @@ bool inRange(qint64 value) {
 // The section's remaining work, or nothing when it has none inside the file.
 std::optional<TaskSection> readSection(const TIndFile& index, const QString& name,
                                        qint64 fileLength, bool external, bool trustWritten) {
-    TaskSection section{name, index.ReadNumber(name, u"Start", -1),
-                        index.ReadNumber(name, u"End", -1), index.ReadNumber(name, u"Offset", 0)};
-    if (trustWritten)
-        section.start = std::max(section.start, index.ReadNumber(name, u"Written", -1));
+    TaskSection section{name, index.ReadNumber(name, kStart, -1), index.ReadNumber(name, kEnd, -1),
+                        index.ReadNumber(name, kOffset, 0)};
+    if (trustWritten) section.start = std::max(section.start, index.ReadNumber(name, kWritten, -1));
     if (!inRange(section.start) || !inRange(section.end) || !inRange(section.offset))
         return std::nullopt;
     if (external) section.offset = -section.offset;
@@ -54,12 +58,18 @@ IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool ex
                                          external, trustWritten);
         if (!section) continue;
         const qint64 length = section->end - section->start + 1;
-        result.remaining += length;
         result.received.Add(length, section->start - section->offset);
         result.sections << *section;
     }
     result.received.Invert(fileLength);
     return result;
+}
+
+void writeTaskSection(TIndFile& index, const TaskSection& section, std::optional<qint64> written) {
+    index.WriteNumber(section.name, kStart, section.start);
+    index.WriteNumber(section.name, kEnd, section.end);
+    index.WriteNumber(section.name, kOffset, section.offset);
+    if (written) index.WriteNumber(section.name, kWritten, *written);
 }
 
 }  // namespace vantrel

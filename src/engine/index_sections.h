@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "engine/download_map.h"
 
@@ -25,8 +26,7 @@ struct IndexSections {
     QString error;
     // The sections with work left, in the order read: from the highest number down.
     QList<TaskSection> sections;
-    qint64 remaining = 0;  // the sections' lengths summed
-    TMapClass received;    // everything in [0, file length) that no section still has to fetch
+    TMapClass received;  // everything in [0, file length) that no section still has to fetch
 };
 
 // Upper bound of the task sections read from an index; a job never has more than 64
@@ -47,5 +47,10 @@ inline constexpr qint64 kMaxIndexPosition = qint64(1) << 52;
 // when the length is not a usable size: such a download cannot resume.
 IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool external,
                                QStringView prefix, bool trustWritten = false);
+
+// Writes a task section as readTaskSections reads it, with `written` (how far the connection
+// had written to the file, beyond what reached the disk) when known.
+void writeTaskSection(TIndFile& index, const TaskSection& section,
+                      std::optional<qint64> written = std::nullopt);
 
 }  // namespace vantrel

@@ -23,7 +23,6 @@
 #include "engine/gzip_file.h"
 #include "engine/rename_later_queue.h"
 #include "engine/unique_free_name.h"
-#include "engine/work_file_layout.h"
 #include "platform/system_io.h"
 #include "protocols/protocol.h"
 
@@ -41,48 +40,19 @@ bool existsOrDangles(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-// Where the work file's own index says its data ends; none without a valid trailer. A
-// trailer whose index text is damaged still tells the data end.
-bool indexCutPosition(int fd, qint64 fileSize, std::optional<qint64>& at, QString* reason) {
-    const WorkFileLayout::EmbeddedIndex embedded =
-        WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), fileSize);
-    const WorkFileLayout::IndexArea& area = embedded.area;
-    if (area.status == WorkFileLayout::AreaStatus::kReadError) {
-        *reason = area.error;
-        return false;
-    }
-    if (area.dataEnd < 0) return true;
-    const bool found = area.found();
-    at = JobCompletion::cutPosition(
-        area.dataEnd, found ? embedded.index.ReadNumber(TIndFile::kFileSection, u"Size", 0) : 0,
-        found ? embedded.index.ReadNumber(TIndFile::kFileSection, u"BytesRead", 0) : 0);
-    return true;
-}
-
 // Cuts the work file where its data ends (never makes it longer). A missing file is an
 // error, except for an empty download, which never wrote one.
-bool cutWorkFile(const QString& path, std::optional<qint64> at, qint64 fileLength,
-                 QString* reason) {
+bool cutWorkFile(const QString& path, qint64 at, qint64 fileLength, QString* reason) {
     int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     if (fileLength == 0) flags |= O_CREAT;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
-    if (fd < 0) {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), flags, 0644));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 ||
+        (at >= 0 && at < st.st_size && ::ftruncate(fd.get(), at) != 0)) {
         *reason = systemErrorText(errno);
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        *reason = systemErrorText(errno);
-    } else if (!at) {
-        ok = indexCutPosition(fd, st.st_size, at, reason);
-    }
-    if (ok && at && *at >= 0 && *at < st.st_size && ::ftruncate(fd, *at) != 0) {
-        *reason = systemErrorText(errno);
-        ok = false;
-    }
-    ::close(fd);
-    return ok;
+    return true;
 }
 
 qint64 unpackLimit(const QString& folder) {
@@ -121,12 +91,6 @@ QString CompletionError::text() const {
                    QStringLiteral("', ") + reason;
     }
     return {};
-}
-
-qint64 JobCompletion::cutPosition(qint64 dataEnd, qint64 indexSize, qint64 indexBytesRead) {
-    const qint64 end = std::max<qint64>(0, dataEnd);
-    const qint64 at = indexSize > 0 ? indexSize : indexBytesRead > 0 ? indexBytesRead : end;
-    return std::min(at, end);
 }
 
 CompletionRequest JobCompletion::requestFor(const TDClass& job, const TDataRec& settings, bool gzip,

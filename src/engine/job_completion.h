@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 namespace vantrel {
 
@@ -31,9 +30,8 @@ struct CompletionRequest {
     QString name;           // FName
     QString workExtension;  // empty for a stream, which writes into its target
     // Where the data ends: the finished job's size, or what it received when the size was
-    // never known. None lets the work file's own index tell (cutPosition); a work file
-    // without a valid trailer then stays as it is.
-    std::optional<qint64> cutAt;
+    // never known. A file that ends before it (or a negative position) stays as it is.
+    qint64 cutAt = -1;
     // FileLength: a finished empty file never got a work file, so none is expected.
     qint64 fileLength = -1;
     bool gzip = false;  // the transfer was compressed
@@ -69,10 +67,6 @@ class JobCompletion {
 public:
     // Free space left on the disk when a compressed transfer is unpacked.
     static constexpr qint64 kUnpackDiskReserve = 32 * 1024 * 1024;
-
-    // Where the data of a work file with a valid trailer ends: the index's Size, else its
-    // BytesRead, else the data end. Never past the data end: what lies behind it is the index.
-    static qint64 cutPosition(qint64 dataEnd, qint64 indexSize, qint64 indexBytesRead);
 
     // The request for a finished job.
     static CompletionRequest requestFor(const TDClass& job, const TDataRec& settings, bool gzip,

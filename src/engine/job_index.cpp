@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 
@@ -12,6 +11,7 @@
 #include "engine/download_job.h"
 #include "engine/line_break_codec.h"
 #include "engine/work_file_layout.h"
+#include "platform/system_io.h"
 
 namespace vantrel {
 
@@ -35,13 +35,12 @@ std::pair<QString, QString> decodeLogin(const QString& pairs) {
 JobIndex JobIndex::read(const TDClass& job) {
     JobIndex result;
     const QString path = job.WorkFilePath();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        fd.valid()) {
         struct stat st {};
-        ::fstat(fd, &st);
+        ::fstat(fd.get(), &st);
         WorkFileLayout::EmbeddedIndex embedded =
-            WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd), st.st_size);
-        ::close(fd);
+            WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd.get()), st.st_size);
         if (embedded.area.found()) {
             result.found = true;
             result.index = std::move(embedded.index);

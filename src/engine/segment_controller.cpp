@@ -1,12 +1,8 @@
 #include "engine/segment_controller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
@@ -19,7 +15,6 @@
 #include "engine/index_sections.h"
 #include "engine/job_index.h"
 #include "engine/unique_free_name.h"
-#include "engine/work_file_layout.h"
 #include "protocols/http_response_header.h"
 #include "protocols/link_file_name.h"
 #include "protocols/redirect_target.h"
@@ -75,9 +70,12 @@ void SegmentController::log(const QString& connection, int kind, int code, const
     emit job_.OnLog(&job_, connection, 1, code, kind, text);
 }
 
+bool SegmentController::detailed() const {
+    return job_.LogKinds.size() >= 4 && job_.LogKinds.at(3) == QLatin1Char('1');
+}
+
 void SegmentController::detail(const QString& connection, const QString& text) {
-    if (job_.LogKinds.size() >= 4 && job_.LogKinds.at(3) == QLatin1Char('1'))
-        log(connection, 3, 0, text);
+    if (detailed()) log(connection, 3, 0, text);
 }
 
 // --- Starting and stopping a run ------------------------------------------------------------
@@ -119,16 +117,12 @@ void SegmentController::stopRun(std::function<void()> done) {
     const bool keepData = job_.StatusKind != JobStatus::kErrorStopped;
     for (auto& c : HTTPs) {
         if (keepData) flush(*c);
-        c->worker().disconnect(this);
-        c->worker().Stop(QStringLiteral("stopped"));
+        dropWorker(*c, QStringLiteral("stopped"));
     }
     // A stopped download resumes from an index that holds only what is on the disk. A
     // complete one needs no index: completion cuts it off.
     const bool complete = job_.FileLength >= 0 ? job_.BytesRead >= job_.FileLength : endedCleanly_;
     if (keepData && job_.BytesRead > 0 && !complete) checkpoint(true);
-    // The workers may be inside their own signals: they go when the event loop is free.
-    for (auto& c : HTTPs)
-        c->releaseWorker()->deleteLater();
     HTTPs.clear();
     held_.clear();
     job_.HTTPWrk = 0;
@@ -160,36 +154,40 @@ TVTClient* SegmentController::newConnection(const QString& indexName) {
     return c;
 }
 
+// The handlers hold the connection itself: a connection leaves HTTPs only through dropWorker,
+// which cuts them off first.
 void SegmentController::connectWorker(TVTClient& c) {
     THTTPClient* worker = &c.worker();
-    // The body is read straight into the connection's piece.
-    worker->BodyBuffer = [this, worker](qint64, qint64* room) -> char* {
-        TVTClient* owner = find(worker);
-        if (!owner || !channel_) return nullptr;
-        if (owner->buffered() > 0 && owner->buffer(writer_->pool()).room() == 0) flush(*owner);
+    TVTClient* owner = &c;
+    // The body is read straight into the connection's piece (keep never leaves it full).
+    worker->BodyBuffer = [this, owner](qint64* room) -> char* {
+        if (!channel_) return nullptr;
         Piece& piece = owner->buffer(writer_->pool());
         *room = piece.room();
         return piece.freeRoom();
     };
-    connect(worker, &THTTPClient::OnHeader, this, [this, worker] {
-        if (TVTClient* owner = find(worker)) onHeader(*owner);
-    });
-    connect(worker, &THTTPClient::OnData, this, [this, worker](const char* data, qint64 length) {
-        if (TVTClient* owner = find(worker)) onData(*owner, data, length);
-    });
-    connect(worker, &THTTPClient::OnDone, this, [this, worker](int reason) {
-        if (TVTClient* owner = find(worker)) onDone(*owner, reason);
-    });
+    connect(worker, &THTTPClient::OnHeader, this, [this, owner] { onHeader(*owner); });
+    connect(worker, &THTTPClient::OnData, this,
+            [this, owner](const char* data, qint64 length) { onData(*owner, data, length); });
+    connect(worker, &THTTPClient::OnDone, this,
+            [this, owner](int reason) { onDone(*owner, reason); });
     connect(worker, &THTTPClient::OnStatus, this,
-            [this, worker](const QString& text, int flags, int kind) {
-                if (TVTClient* owner = find(worker)) onStatus(*owner, text, flags, kind);
+            [this, owner](const QString& text, int flags, int kind) {
+                onStatus(*owner, text, flags, kind);
             });
 }
 
-TVTClient* SegmentController::find(const THTTPClient* worker) const {
-    for (const auto& c : HTTPs)
-        if (&c->worker() == worker) return c.get();
-    return nullptr;
+void SegmentController::dropWorker(TVTClient& c, const QString& reason) {
+    THTTPClient& worker = c.worker();
+    worker.disconnect(this);
+    worker.BodyBuffer = nullptr;
+    worker.Stop(reason);
+    // The worker may be inside its own signals: it goes when the event loop is free.
+    c.releaseWorker()->deleteLater();
+}
+
+bool SegmentController::owns(const TVTClient* c) const {
+    return std::ranges::any_of(HTTPs, [c](const auto& owned) { return owned.get() == c; });
 }
 
 int SegmentController::workingCount() const {
@@ -206,9 +204,11 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
     THTTPClient& w = c.worker();
     if (!PrepareJobConnection(w, job_, *CurrentSettings())) {
         job_.StatusKind = JobStatus::kErrorStopped;
-        closeConnection(c, THTTPClient::kDoneError);
+        closeConnection(c);
         return;
     }
+    // The request starts at the job's address: a chain of redirects, if any, begins anew.
+    c.redirects = 0;
     // The next part of the section: from NextPos, at most a span, never past its end.
     const qint64 end = c.sectionEnd(job_.FileLength);
     const bool rangesKnownRefused = job_.flStarted && !job_.flCanResume;
@@ -225,15 +225,16 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
     w.IfRange = job_.flStarted || resumedRun_ ? validator_ : QString();
     if (!start) return;
 
-    detail(c.name(), QStringLiteral("Starting download. Start - %1, End - %2")
-                         .arg(w.RegetPos())
-                         .arg(w.RegetTo()));
+    if (detailed())
+        detail(c.name(), QStringLiteral("Starting download. Start - %1, End - %2")
+                             .arg(w.RegetPos())
+                             .arg(w.RegetTo()));
     emit job_.OnThreadCreate(&job_, c.name());
     setWorking(c, true);
     if (!w.Start()) {
         detail(c.name(), QStringLiteral("Cannot start, closing... (1)"));
         setWorking(c, false);
-        closeConnection(c, THTTPClient::kDoneSizeLimit);
+        closeConnection(c);
     }
 }
 
@@ -247,7 +248,7 @@ void SegmentController::onHeader(TVTClient& c) {
     if (!job_.Running() || stopping_) return;
     const int status = c.worker().StatusCode();
     // Redirects and errors are handled when their transfer ends.
-    if (IsRedirectStatus(status) || status >= 300) return;
+    if (status >= 300) return;
     if (!job_.flStarted)
         firstAnswer(c);
     else
@@ -257,7 +258,8 @@ void SegmentController::onHeader(TVTClient& c) {
 void SegmentController::firstAnswer(TVTClient& c) {
     WriteProgramLog(QStringLiteral("ReceiveHeader"));
     THTTPClient& w = c.worker();
-    const HttpResponseHeader header(w.Header());
+    // A copy: what follows may restart the worker.
+    const HttpResponseHeader header = w.ResponseHeader();
     const auto settings = CurrentSettings();
 
     compressed_ = header.value("Content-Encoding").value_or("").trimmed().toLower() == "gzip";
@@ -368,12 +370,8 @@ void SegmentController::confirmRanges(bool withMessage) {
 void SegmentController::refuseRanges(TVTClient& answering) {
     // The file starts over with the connection that answered, from byte 0: nothing of
     // another version of the file may stay.
-    for (auto& c : HTTPs) {
-        if (c.get() == &answering) continue;
-        c->worker().disconnect(this);
-        c->worker().Stop(QStringLiteral("ranges refused"));
-        c->releaseWorker()->deleteLater();
-    }
+    for (auto& c : HTTPs)
+        if (c.get() != &answering) dropWorker(*c, QStringLiteral("ranges refused"));
     std::erase_if(HTTPs, [&](const auto& c) { return c.get() != &answering; });
     held_.clear();
     job_.flCanResume = false;
@@ -414,9 +412,8 @@ void SegmentController::cutIntoSections(TVTClient& first) {
     qint64 blockBytes = job_.BlockSize * 1024;
     // A server may ask for fewer connections; it cannot leave part of the file to none.
     bool numeric = false;
-    const qint64 wanted =
-        text(HttpResponseHeader(first.worker().Header()).value("MaxConnections").value_or(""))
-            .toLongLong(&numeric);
+    const qint64 wanted = text(first.worker().ResponseHeader().value("MaxConnections").value_or(""))
+                              .toLongLong(&numeric);
     if (numeric && wanted > 0) {
         const qint64 sections = std::min<qint64>(wanted, TDClass::kMaxThreads);
         job_.BlockSize = ((size + sections - 1) / sections + 1023) / 1024;
@@ -442,7 +439,7 @@ void SegmentController::cutIntoSections(TVTClient& first) {
 
 void SegmentController::laterAnswer(TVTClient& c) {
     THTTPClient& w = c.worker();
-    const HttpResponseHeader header(w.Header());
+    const HttpResponseHeader& header = w.ResponseHeader();
     const auto range = header.contentRange();
     // Another version of the file: a whole answer to a conditional range, or another total.
     const bool changed = (w.StatusCode() == 200 && !w.IfRange.isEmpty()) ||
@@ -464,7 +461,6 @@ void SegmentController::laterAnswer(TVTClient& c) {
 
 void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
     if (!job_.Running() || stopping_) return;
-    c.worker().ChunkedBytes = 0;
     if (c.worker().StatusCode() >= 300 || !job_.flStarted) return;
     const qint64 end = c.sectionEnd(job_.FileLength);
     qint64 n = length;
@@ -472,7 +468,8 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
     if (end >= 0 && c.NextPos + n > end + 1) {
         n = end + 1 - c.NextPos;
         cut = true;
-        detail(c.name(), QStringLiteral("Recalculate Count for the thread, Count = %1").arg(n));
+        if (detailed())
+            detail(c.name(), QStringLiteral("Recalculate Count for the thread, Count = %1").arg(n));
     }
     if (n > 0) {
         map_.Add(n, c.NextPos - c.offset);
@@ -535,7 +532,7 @@ void SegmentController::releaseHeld() {
     if (!channel_ || channel_->backlog() > kBacklogLimit) return;
     const std::vector<TVTClient*> held = std::exchange(held_, {});
     for (TVTClient* c : held)
-        if (find(&c->worker())) c->worker().SetSuspend(false);
+        if (owns(c)) c->worker().SetSuspend(false);
 }
 
 void SegmentController::progressLine(TVTClient& c, int kind) {
@@ -577,8 +574,10 @@ void SegmentController::onDone(TVTClient& c, int reason) {
     const int status = w.StatusCode();
     job_.LastHttpStatus = status;
     if (c.NextPos != c.reportedPos) progressLine(c, 53);
-    detail(c.name(),
-           QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
+    if (detailed())
+        detail(
+            c.name(),
+            QStringLiteral("Close connection. Status - %1, Reason - %2").arg(status).arg(reason));
     setWorking(c, false);
     if (std::exchange(c.restartRequested, false)) {
         w.StartDelay = 0;
@@ -588,7 +587,7 @@ void SegmentController::onDone(TVTClient& c, int reason) {
 
     if (job_.FileLength < 0 && job_.flStarted && status >= 200 && status < 300) {
         // An unknown size has no count to check: only the protocol's own end makes it whole.
-        const bool chunked = HttpResponseHeader(w.Header()).isChunked();
+        const bool chunked = w.ResponseHeader().isChunked();
         endedCleanly_ = chunked ? w.Complete()
                                 : reason == THTTPClient::kDoneClosed &&
                                       w.LastError() != THTTPClient::kSocketError;
@@ -617,7 +616,7 @@ void SegmentController::onDone(TVTClient& c, int reason) {
             job_.StatusKind != JobStatus::kErrorStopped)
             log(c.name(), 0, 79, QStringLiteral("No attempts left. Thread stopped."));
         c.noAttemptsLeft = true;
-        closeConnection(c, reason);
+        closeConnection(c);
         return;
     }
     if (retry(c, reason)) return;
@@ -627,7 +626,7 @@ void SegmentController::onDone(TVTClient& c, int reason) {
         emit job_.OnMapChanged(&job_);
         if (help(c)) return;
     }
-    closeConnection(c, reason);
+    closeConnection(c);
 }
 
 bool SegmentController::followRedirect(TVTClient& c) {
@@ -640,7 +639,7 @@ bool SegmentController::followRedirect(TVTClient& c) {
         return false;
     }
     if (!w.SetURL(*target)) return false;
-    detail(c.name(), QStringLiteral("Redirect. New URL: ") + w.URLRec().GetURL());
+    if (detailed()) detail(c.name(), QStringLiteral("Redirect. New URL: ") + w.URLRec().GetURL());
     w.IfRange = job_.flStarted ? validator_ : QString();
     setWorking(c, true);
     if (w.Start()) return true;
@@ -777,8 +776,7 @@ bool SegmentController::help(TVTClient& c) {
     return true;
 }
 
-void SegmentController::closeConnection(TVTClient& c, int reason) {
-    Q_UNUSED(reason);
+void SegmentController::closeConnection(TVTClient& c) {
     setWorking(c, false);
     if (job_.HTTPWrk > 0 || stopping_) return;
 
@@ -799,7 +797,7 @@ void SegmentController::closeConnection(TVTClient& c, int reason) {
     job_.flStarted = false;
     if (job_.StatusKind != JobStatus::kUserStopped && job_.StatusKind != JobStatus::kErrorStopped)
         job_.StatusKind = JobStatus::kEnded;
-    detail(c.name(), QStringLiteral("Stop. Bytes read - %1").arg(job_.BytesRead));
+    if (detailed()) detail(c.name(), QStringLiteral("Stop. Bytes read - %1").arg(job_.BytesRead));
     job_.Stop();
 }
 
@@ -839,8 +837,7 @@ void SegmentController::SetThreadsNumber(int n) {
         c->assign(job_.FileLength, job_.FileLength - 1);
         if (!help(*c)) {
             log(c->name(), 0, 0, QStringLiteral("Cannot help. Destroying..."));
-            c->worker().disconnect(this);
-            c->releaseWorker()->deleteLater();
+            dropWorker(*c, QStringLiteral("no section to help"));
             HTTPs.pop_back();
             break;
         }

@@ -76,10 +76,13 @@ private:
     // A connection named `indexName` when the index names it, else by the next number.
     TVTClient* newConnection(const QString& indexName = {});
     void connectWorker(TVTClient& c);
+    // Cuts the worker off from the controller, stops it and lets it go; the connection keeps
+    // its bookkeeping until it leaves HTTPs.
+    void dropWorker(TVTClient& c, const QString& reason);
     void startConnection(TVTClient& c, bool start);
     void setWorking(TVTClient& c, bool working);
     void abortConnection(TVTClient& c, const QString& reason);
-    TVTClient* find(const THTTPClient* worker) const;
+    bool owns(const TVTClient* c) const;
     int workingCount() const;
 
     // --- Events of the workers ---
@@ -98,7 +101,7 @@ private:
     bool retry(TVTClient& c, int reason);
     // Throws away what the connection received and asks for the whole file again.
     void startOver(TVTClient& c);
-    void closeConnection(TVTClient& c, int reason);
+    void closeConnection(TVTClient& c);
     bool followRedirect(TVTClient& c);
     bool moveToNextAlternate(TVTClient& c);
 
@@ -119,6 +122,9 @@ private:
     void onWriteFailed(int error, const QString& text);
 
     void log(const QString& connection, int kind, int code, const QString& text);
+    // Detail lines are logged only when the job asks for them; a line that takes formatting
+    // is made only then (detailed()).
+    bool detailed() const;
     void detail(const QString& connection, const QString& text);
     void tick();
 

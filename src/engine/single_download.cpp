@@ -8,7 +8,7 @@
 #include "engine/completion_runner.h"
 #include "engine/download_job.h"
 #include "platform/user_folders.h"
-#include "protocols/link_file_name.h"
+#include "protocols/proposed_file_name.h"
 
 namespace vantrel {
 
@@ -20,9 +20,8 @@ SingleDownload::SingleDownload(const Options& options, QObject* parent)
     job.UpdateProtocol();
     job.FFolder = UserFolders::withSlash(options.folder);
     job.flNameChanged = !options.name.isEmpty();
-    job.FName =
-        safeFileName(options.name.isEmpty() ? LinkFileName(options.url, true) : options.name,
-                     settings->DefFileName);
+    job.FName = options.name.isEmpty() ? proposedFileName(options.url)
+                                       : safeFileName(options.name, settings->DefFileName);
     job.DefaultName = job.FName;
     job.Threads = std::clamp(options.threads, 1, TDClass::kMaxThreads);
     job.RefererType = 1;

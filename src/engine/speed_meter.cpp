@@ -1,6 +1,6 @@
 #include "engine/speed_meter.h"
 
-#include <numeric>
+#include <algorithm>
 
 namespace vantrel {
 

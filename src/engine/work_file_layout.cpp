@@ -1,12 +1,11 @@
 #include "engine/work_file_layout.h"
 
-#include <unistd.h>
-
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/system_io.h"
 
 namespace vantrel::WorkFileLayout {
 
@@ -49,16 +48,8 @@ ReadAt readerOf(QIODevice& device) {
 }
 
 ReadAt readerOf(int fd) {
-    return [fd](qint64 position, char* data, qint64 length) -> qint64 {
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(fd, data + done, size_t(length - done), position + done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return -1;
-            if (got == 0) break;
-            done += got;
-        }
-        return done;
+    return [fd](qint64 position, char* data, qint64 length) {
+        return readAllAt(fd, data, length, position);
     };
 }
 

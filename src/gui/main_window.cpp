@@ -13,6 +13,7 @@
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/identity.h"
+#include "shell/settings_store.h"
 
 namespace vantrel {
 
@@ -44,6 +45,17 @@ MainWindow::MainWindow(AppController& core, QWidget* parent)
         dialog->open();
     });
     connect(&core.downloads(), &DownloadManager::jobListed, this, &MainWindow::selectJob);
+}
+
+void MainWindow::recordInSettings(SettingsStore& store) {
+    IniStore& file = store.file();
+    file.setValue(IniStore::kGeneral, u"VTCaption", Identity::defaultCaption());
+    if (store.ReadSetting(u"ToolbarReset1").isEmpty()) {
+        file.removeGroup(u"DFS1/Columns");
+        file.setValue(IniStore::kGeneral, u"ToolbarReset1", QStringLiteral("Done"));
+    }
+    file.setValue(u"Size&Pos/Bar0", u"Row", QStringLiteral("0"));
+    file.setValue(u"Size&Pos/Bar1", u"Row", QStringLiteral("1"));
 }
 
 void MainWindow::selectJob(const TDClass* job) {

@@ -10,10 +10,10 @@ namespace vantrel {
 class MainWindow;
 
 // Answers the core's questions with windows. Every dialog is opened without a nested event
-// loop; its answer arrives when the user closes it. Windows of later parts (the download
+// loop; its answer arrives when the user closes it. Windows not built yet (the download
 // properties, the file information, the link selection, the FTP browser and the import of
-// a partly downloaded file) are not built yet: until then an add goes ahead as prepared, a
-// batch takes the pre-selected links, and the others do nothing.
+// a partly downloaded file): until then an add goes ahead as prepared, a batch takes the
+// pre-selected links, and the others do nothing.
 class WidgetUserInterface : public UserInterface {
 public:
     void setMainWindow(MainWindow* window) { window_ = window; }

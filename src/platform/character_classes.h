@@ -15,4 +15,10 @@ constexpr bool isControlCharacter(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// Blank as the older versions trimmed their values: every character up to the space, controls
+// included.
+constexpr bool isLegacyBlank(char16_t c) {
+    return c <= u' ';
+}
+
 }  // namespace vantrel

@@ -44,6 +44,10 @@ TerminationSignals::~TerminationSignals() {
         if (fd >= 0) ::close(fd);
 }
 
+void TerminationSignals::ignoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void TerminationSignals::drain() {
     unsigned char byte = 0;
     while (::read(pipe_[0], &byte, 1) == 1)

@@ -16,6 +16,10 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+    // Past the file-size limit (ulimit -f) a write is to fail with an error the program
+    // reports, not end the program: called first thing by every program that writes files.
+    static void ignoreFileSizeLimitSignal();
+
 signals:
     // The number of the signal that arrived.
     void received(int signalNumber);

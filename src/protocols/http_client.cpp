@@ -121,7 +121,7 @@ void THTTPClient::SetSuspend(bool on) {
     // The data waiting in the kernel raises the read event again.
     if (busy_ && channel_) {
         channel_->setReading(true);
-        armTimer(TimeOut);
+        armSilenceTimer();
     }
 }
 
@@ -148,7 +148,6 @@ bool THTTPClient::Start(bool resume) {
     lastError_ = kNoError;
     chunked_ = false;
     bodyStarted_ = false;
-    contentLengthZero_ = false;
     chunkedDecoder_.reset();
     scanner_.reset();
     readingHeld_ = false;
@@ -159,7 +158,7 @@ bool THTTPClient::Start(bool resume) {
         contentLength_ = 0;
         statusCode_ = 0;
         complete_ = false;
-        header_.clear();
+        setHeader({});
         remaining_ = kUnknown;
         curPos_ = regetPos_;
         phase_ = kIdle;
@@ -313,7 +312,7 @@ void THTTPClient::onConnected() {
     protocolText(LoggableRequestHeader(request_), kSent);
     if (!guard.alive()) return;
     channel_->setReading(!(suspend_ && headerDone_));
-    armTimer(TimeOut);
+    armSilenceTimer();
 }
 
 void THTTPClient::Stop(const QString& reason) {
@@ -340,17 +339,14 @@ void THTTPClient::onReadable() {
             timer_.stop();
             return;
         }
-        const qint64 block = kReceiveBlockBytes;
         char* target = nullptr;
         qint64 room = 0;
         // A plain body goes straight where the owner keeps it.
-        if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0)
-            target = BodyBuffer(std::min(block, remaining_), &room);
+        if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
         if (!target) {
-            if (buffer_.size() < static_cast<size_t>(block))
-                buffer_.resize(static_cast<size_t>(block));
+            buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
             target = buffer_.data();
-            room = block;
+            room = kReceiveBlockBytes;
         }
         const qint64 n = channel_->read(target, room);
         if (n == TcpChannel::kNothingYet) return;
@@ -360,7 +356,10 @@ void THTTPClient::onReadable() {
             handleClose();
             return;
         }
-        armTimer(TimeOut);
+        // The time-out is checked when its timer fires: restarting the timer for every read
+        // would cost more than the read.
+        lastData_.start();
+        if (TimeOut > 0 && !timer_.isActive()) armTimer(TimeOut);
         if (n > 10) attempts_ = kFreshAttempts;
         handleBytes(target, n);
         if (n < room) return;  // the socket is drained
@@ -400,12 +399,12 @@ void THTTPClient::collectHeader(const char* data, qint64 length) {
 
 void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint64 restLength) {
     const Guard guard(this);
-    protocolText(QString::fromLatin1(text), kReceived);
+    protocolText(maskSecretFields(QString::fromLatin1(text)), kReceived);
     if (!guard.alive()) return;
-    const HttpResponseHeader header(text);
-    const int code = header.statusCode();
 
     if (resumed_) {
+        const HttpResponseHeader header(text);
+        const int code = header.statusCode();
         const auto range = header.contentRange();
         if (code != 206 || !range || range->first != curPos_) {
             finish();
@@ -422,7 +421,9 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
         return;
     }
 
-    header_ = text;
+    setHeader(text);
+    const HttpResponseHeader& header = responseHeader_;
+    const int code = header.statusCode();
     if (statusCode_ == 0) statusCode_ = code;
     const bool ranged = regetPos_ > 0 || regetTo_ != 0;
     if (code == 206 && ranged && regetTo_ >= 0) {
@@ -436,7 +437,7 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
 
     chunked_ = header.isChunked();
     const std::optional<qint64> declared = header.contentLength();
-    contentLengthZero_ = declared && *declared == 0 && !chunked_;
+    const bool contentLengthZero = declared && *declared == 0 && !chunked_;
     qint64 length = chunked_ ? 0 : declared.value_or(0);
     if (!chunked_ && !declared) {
         // A range without a length is as long as the range.
@@ -460,9 +461,9 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
 
     const QString lastModified = QString::fromLatin1(header.value("Last-Modified").value_or(""));
     if (!IfModifiedSince.isEmpty() && IfModifiedSince == lastModified) {
-        header_ = QByteArrayLiteral("HTTP/1.0 304 Not Modified\r\n") +
-                  (startsWithHttp(header_) ? header_.mid(header_.indexOf('\n') + 1)
-                                           : QByteArrayLiteral("\r\n"));
+        setHeader(
+            QByteArrayLiteral("HTTP/1.0 304 Not Modified\r\n") +
+            (startsWithHttp(text) ? text.mid(text.indexOf('\n') + 1) : QByteArrayLiteral("\r\n")));
         statusCode_ = 304;
         emit OnHeader();
         if (!guard.alive()) return;
@@ -480,7 +481,7 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
     emit OnHeader();
     if (!guard.alive()) return;
 
-    if (busy_ && (contentLengthZero_ || statusCode_ > 299)) {
+    if (busy_ && (contentLengthZero || statusCode_ > 299)) {
         finish();
         complete_ = true;
         status(
@@ -561,8 +562,8 @@ void THTTPClient::handleClose() {
             text += "\r\n";
             statusCode_ = HttpResponseHeader(text).statusCode();
             if (statusCode_ > 299) {
-                header_ = text;
-                protocolText(QString::fromLatin1(text), kReceived);
+                setHeader(text);
+                protocolText(maskSecretFields(QString::fromLatin1(text)), kReceived);
                 if (!guard.alive()) return;
                 emit OnHeader();
                 if (!guard.alive()) return;
@@ -611,6 +612,11 @@ void THTTPClient::armTimer(int ms) {
         timer_.stop();
 }
 
+void THTTPClient::armSilenceTimer() {
+    lastData_.start();
+    armTimer(TimeOut);
+}
+
 void THTTPClient::onTimer() {
     switch (phase_) {
         case kDelaying: {
@@ -650,6 +656,12 @@ void THTTPClient::onTimer() {
             end(kDoneTimeOut);
             return;
         default:
+            // Data came since the timer was armed: the silence is counted from the last of it.
+            if (const qint64 silence = lastData_.isValid() ? lastData_.elapsed() : TimeOut;
+                silence < TimeOut) {
+                armTimer(static_cast<int>(TimeOut - silence));
+                return;
+            }
             onTimeOutOfSilence();
     }
 }
@@ -700,10 +712,16 @@ QString THTTPClient::statusLine() const {
     return QString::number(statusCode_) + QLatin1Char(' ') + HttpStatusText(statusCode_);
 }
 
+void THTTPClient::setHeader(QByteArray text) {
+    responseHeader_ = HttpResponseHeader(text);
+    header_ = std::move(text);
+}
+
 void THTTPClient::status(const QString& text, int kind) {
     emit OnStatus(text, 0, kind);
 }
 
+// `text` comes with its secrets masked: once for the whole block, not line by line.
 void THTTPClient::protocolText(const QString& text, int direction) {
     static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     const Guard guard(this);
@@ -713,7 +731,7 @@ void THTTPClient::protocolText(const QString& text, int direction) {
         if (line.contains(QStringLiteral("realchallenge2")) ||
             line.contains(QStringLiteral("realchallenge3")))
             continue;
-        emit OnStatus(maskSecretFields(line), flags, kProtocolText);
+        emit OnStatus(line, flags, kProtocolText);
         if (!guard.alive()) return;
         flags = direction | kContinuation;
     }

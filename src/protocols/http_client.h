@@ -109,9 +109,9 @@ public:
     QString ProxyUser;
     QString ProxyPassword;
     bool AutoResume = true;
-    // Where body bytes are read to, when the owner wants them in place: the room for about
-    // `wanted` bytes, its size in `room`. OnData then reports data in that room.
-    std::function<char*(qint64 wanted, qint64* room)> BodyBuffer;
+    // Where body bytes are read to, when the owner wants them in place: its free room, the
+    // size of that in `room`. OnData then reports data in that room.
+    std::function<char*(qint64* room)> BodyBuffer;
 
     // --- State ----------------------------------------------------------------------------
     bool Busy() const { return busy_; }
@@ -120,10 +120,12 @@ public:
     qint64 Remaining() const { return remaining_; }
     int StatusCode() const { return statusCode_; }
     const QByteArray& Header() const { return header_; }
+    // Header, parsed.
+    const HttpResponseHeader& ResponseHeader() const { return responseHeader_; }
     int LastError() const { return lastError_; }
     int Phase() const { return phase_; }
-    // Framing bytes (chunk-size lines, line ends) that CurPos counted but no OnData carried.
-    // The owner reads it after each block and sets it back to 0.
+    // Framing bytes (chunk-size lines, line ends) that CurPos counted but no OnData carried,
+    // since the transfer began; an owner that reads it may set it back to 0.
     qint64 ChunkedBytes = 0;
 
     // Begins a transfer; false when nothing was started (and nothing will be signalled).
@@ -150,8 +152,9 @@ protected:
     bool complete_ = false;
     bool headerDone_ = false;
     int statusCode_ = 200;
-    QByteArray header_;
     int lastError_ = kNoError;
+    // The answer's header as received (or as rewritten), and parsed with it.
+    void setHeader(QByteArray text);
 
 private:
     // Whether the transfer that emitted a signal is still the current one afterwards.
@@ -178,6 +181,7 @@ private:
     void protocolText(const QString& text, int direction);
     void reportProgress(bool force);
     void armTimer(int ms);
+    void armSilenceTimer();
     void finish();
     void fail(const QString& message);
     void end(int code);
@@ -195,6 +199,8 @@ private:
     QTimer timer_;
     QElapsedTimer connectClock_;
     QElapsedTimer progressClock_;
+    // Since the last data (or since reading began): the time-out counts silence from it.
+    QElapsedTimer lastData_;
     QList<QHostAddress> addresses_;
     int nextAddress_ = 0;
     std::vector<char> buffer_;
@@ -206,10 +212,11 @@ private:
     bool transferOpen_ = false;  // a Start returned true and its OnDone has not come
     bool chunked_ = false;
     bool bodyStarted_ = false;
-    bool contentLengthZero_ = false;
     int phase_ = kIdle;
     int attempts_ = 0;
     quint64 generation_ = 0;
+    QByteArray header_;
+    HttpResponseHeader responseHeader_;
     QByteArray request_;
     HeaderScanner scanner_;
     ChunkedDecoder chunkedDecoder_;

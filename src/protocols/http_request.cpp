@@ -22,7 +22,7 @@ bool usesProxyForm(const HttpRequestFields& fields) {
 
 QString methodLine(const HttpRequestFields& fields, const QString& target) {
     return (fields.postData.isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST ")) + target +
-           QStringLiteral(" HTTP/") + fields.httpVersion + QStringLiteral("\r\n");
+           QStringLiteral(" HTTP/1.1\r\n");
 }
 
 QString line(const QString& name, const QString& value) {
@@ -172,7 +172,9 @@ QString LoggableRequestHeader(const QByteArray& request) {
 
 QString maskSecretFields(QString text) {
     static const QRegularExpression secret(
-        QStringLiteral("^((?:Authorization|Proxy-Authorization|Cookie|Set-Cookie)\\s*:).*$"),
+        // Lines may end in CR, LF or both, as headers do.
+        QStringLiteral(
+            "(*ANYCRLF)^((?:Authorization|Proxy-Authorization|Cookie|Set-Cookie)\\s*:).*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     return text.replace(secret, QStringLiteral("\\1 ***"));
 }

@@ -10,7 +10,6 @@ namespace vantrel {
 // Everything a request depends on, gathered by the connection worker.
 struct HttpRequestFields {
     TURLRec url;
-    QString httpVersion = QStringLiteral("1.1");
     QString postData;  // non-empty: a POST with this body
     QString ifModifiedSince;
     // The address's login goes only to the origin it was given for.

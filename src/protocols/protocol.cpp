@@ -6,40 +6,43 @@ namespace vantrel {
 
 namespace {
 
-struct ProtocolScheme {
-    int protocol;
-    QStringView scheme;  // empty: no address names this protocol
-};
-
 constexpr ProtocolScheme kProtocols[] = {
-    {kHTTP, u"http"}, {kFTP, u"ftp"},   {kFILE, u"file"}, {kHTTPS, u"https"}, {kMMS, u"mms"},
-    {kRTSP, u"rtsp"}, {kMMST, u"mmst"}, {kPNM, u"pnm"},   {kBTTP, {}},
+    {kHTTP, u"http", 80, true},    {kFTP, u"ftp", 21, true},   {kFILE, u"file", 80, true},
+    {kHTTPS, u"https", 443, true}, {kMMS, u"mms", 80, true},   {kRTSP, u"rtsp", 554, true},
+    {kMMST, u"mmst", 1755, true},  {kPNM, u"pnm", 7070, true}, {kBTTP, u"bttp", 80, false},
 };
 
-const ProtocolScheme* find(int protocol) {
+}  // namespace
+
+const ProtocolScheme* schemeOfProtocolNumber(int protocol) {
     const auto it = std::find_if(std::begin(kProtocols), std::end(kProtocols),
                                  [&](const ProtocolScheme& p) { return p.protocol == protocol; });
     return it == std::end(kProtocols) ? nullptr : it;
 }
 
-}  // namespace
+const ProtocolScheme* schemeCalled(QStringView name) {
+    const auto it = std::find_if(
+        std::begin(kProtocols), std::end(kProtocols),
+        [&](const ProtocolScheme& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+    return it == std::end(kProtocols) ? nullptr : it;
+}
 
 std::optional<int> protocolOfAddress(QStringView address) {
     for (const ProtocolScheme& p : kProtocols) {
-        if (!p.scheme.isEmpty() && address.startsWith(p.scheme, Qt::CaseInsensitive) &&
-            address.sliced(p.scheme.size()).startsWith(u"://"))
+        if (p.inAddresses && address.startsWith(p.name, Qt::CaseInsensitive) &&
+            address.sliced(p.name.size()).startsWith(u"://"))
             return p.protocol;
     }
     return std::nullopt;
 }
 
 QStringView schemeName(int protocol) {
-    const ProtocolScheme* p = find(protocol);
-    return p ? p->scheme : QStringView();
+    const ProtocolScheme* p = schemeOfProtocolNumber(protocol);
+    return p && p->inAddresses ? p->name : QStringView();
 }
 
 bool isKnownProtocol(int protocol) {
-    return find(protocol) != nullptr;
+    return schemeOfProtocolNumber(protocol) != nullptr;
 }
 
 }  // namespace vantrel

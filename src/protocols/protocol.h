@@ -24,6 +24,21 @@ constexpr bool isStreamingProtocol(int protocol) {
     return protocol == kMMS || protocol == kRTSP || protocol == kMMST || protocol == kPNM;
 }
 
+// What the program knows of a scheme.
+struct ProtocolScheme {
+    int protocol;
+    QStringView name;  // lower case, as addresses write it
+    int defaultPort;   // 80 where the scheme has none
+    // Whether an address that names the scheme is taken for its protocol: BTTP is only read
+    // back from older lists and their addresses.
+    bool inAddresses;
+};
+
+// The scheme of a protocol number; nullptr for numbers that are no protocol.
+const ProtocolScheme* schemeOfProtocolNumber(int protocol);
+// The scheme called `name` (in any case); nullptr for names of no known scheme.
+const ProtocolScheme* schemeCalled(QStringView name);
+
 // The protocol of an address that begins with a scheme the program downloads from
 // ("http://", "FTP://", ...); nullopt for any other address. BTTP is stored in older lists
 // but no address is taken as one.

@@ -11,29 +11,10 @@ namespace vantrel {
 
 namespace {
 
-struct Scheme {
-    QStringView text;
-    int protocol;
-    int defaultPort;  // 80 where the scheme has none, as for an unknown scheme
-};
-
-constexpr Scheme kSchemes[] = {
-    {u"http", kHTTP, 80},    {u"ftp", kFTP, 21},   {u"file", kFILE, 80},
-    {u"https", kHTTPS, 443}, {u"mms", kMMS, 80},   {u"rtsp", kRTSP, 554},
-    {u"mmst", kMMST, 1755},  {u"pnm", kPNM, 7070}, {u"bttp", kBTTP, 80},
-};
-
-// Every unknown scheme, and an address without one, is HTTP.
-const Scheme& schemeOfText(QStringView text) {
-    for (const Scheme& scheme : kSchemes)
-        if (scheme.text == text) return scheme;
-    return kSchemes[0];
-}
-
-const Scheme& schemeOfProtocol(int protocol) {
-    for (const Scheme& scheme : kSchemes)
-        if (scheme.protocol == protocol) return scheme;
-    return kSchemes[0];
+// A number that is no protocol is printed as HTTP.
+const ProtocolScheme& schemeOfProtocol(int protocol) {
+    const ProtocolScheme* scheme = schemeOfProtocolNumber(protocol);
+    return scheme ? *scheme : *schemeOfProtocolNumber(kHTTP);
 }
 
 bool isLocalPath(int protocol) {
@@ -198,16 +179,18 @@ bool TURLRec::parse(QStringView address, QString* error) {
     if (hasControl(text)) return fail(error, "The address contains a control character.");
 
     QStringView remainder = text;
-    QString schemeText;
+    QStringView schemeText;
     if (const qsizetype separator = text.indexOf(u"://"); separator >= 0) {
         // 'URL:http://x' is an HTTP address: only the letters right before "://" count.
         qsizetype start = separator;
         while (start > 0 && isAsciiLetter(text[start - 1]))
             --start;
-        schemeText = text.sliced(start, separator - start).toString().toLower();
+        schemeText = text.sliced(start, separator - start);
         remainder = text.sliced(separator + 3);
     }
-    protocol_ = schemeOfText(schemeText).protocol;
+    // Every unknown scheme, and an address without one, is HTTP.
+    const ProtocolScheme* named = schemeCalled(schemeText);
+    protocol_ = named ? named->protocol : kHTTP;
     host_.clear();
 
     QString path;
@@ -296,8 +279,8 @@ QString TURLRec::PortSuffix() const {
 }
 
 QString TURLRec::GetURL(bool forProxy) const {
-    const Scheme& scheme = schemeOfProtocol(protocol_);
-    QString url = (forProxy && protocol_ == kMMS ? QStringView(u"http") : scheme.text).toString();
+    const ProtocolScheme& scheme = schemeOfProtocol(protocol_);
+    QString url = (forProxy && protocol_ == kMMS ? QStringView(u"http") : scheme.name).toString();
     url += QLatin1String("://");
     if (!isLocalPath(protocol_)) {
         // An FTP server reached through an HTTP proxy gets its login inside the address.

@@ -12,7 +12,6 @@
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
-#include "shell/identity.h"
 #include "shell/link_adder.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
@@ -24,7 +23,8 @@ AppController::AppController(UserInterface& ui, QObject* parent) : QObject(paren
 
 AppController::~AppController() = default;
 
-bool AppController::start(const CommandLine& commandLine, QString* error) {
+bool AppController::start(const CommandLine& commandLine, QString* error,
+                          const std::function<void(SettingsStore&)>& recordMainWindow) {
     ProgramLog::configure(
         {.forced = commandLine.forceLog, .toStandardError = commandLine.logToStandardError});
     WriteProgramLog(QStringLiteral("Date is: ") +
@@ -33,36 +33,28 @@ bool AppController::start(const CommandLine& commandLine, QString* error) {
 
     settings_ = std::make_unique<UserSettings>();
     if (!settings_->load({.start = commandLine.start}, error)) return false;
-    startupProblem_ = settings_->problem();
+    if (!settings_->problem().isEmpty()) startupProblems_ << settings_->problem();
     SettingsStore& store = settings_->store();
-    const TDataRec record = *CurrentSettings();
-    if (!QDir().mkpath(record.DataFolder)) {
-        *error = record.DataFolder + QStringLiteral(": cannot create the data folder");
+    const QString dataFolder = CurrentSettings()->DataFolder;
+    if (!QDir().mkpath(dataFolder)) {
+        *error = dataFolder + QStringLiteral(": cannot create the data folder");
         return false;
     }
-    WriteProgramLog(QStringLiteral("AppData0: ") + record.DataFolder);
+    WriteProgramLog(QStringLiteral("AppData0: ") + dataFolder);
     WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
 
     // The template takes the defaults for new downloads from the settings just published.
     downloads_ = std::make_unique<DownloadManager>();
-    const QStringList listProblems = downloads_->attachListFile(
-        record.DataFolder + QStringLiteral("Vantrel.dat"), settings_->secrets());
-    if (!listProblems.isEmpty()) startupProblem_ = listProblems.join(QLatin1Char('\n'));
+    startupProblems_ << downloads_->attachListFile(dataFolder + QStringLiteral("Vantrel.dat"),
+                                                   settings_->secrets());
     adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
     handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);
 
-    // What the main window's creation records: its caption, the one-time column reset and
-    // the rows of the two tool bars.
-    store.file().setValue(IniStore::kGeneral, u"VTCaption", Identity::defaultCaption());
-    if (store.ReadSetting(u"ToolbarReset1").isEmpty()) {
-        store.file().removeGroup(u"DFS1/Columns");
-        store.file().setValue(IniStore::kGeneral, u"ToolbarReset1", QStringLiteral("Done"));
-    }
-    store.file().setValue(u"Size&Pos/Bar0", u"Row", QStringLiteral("0"));
-    store.file().setValue(u"Size&Pos/Bar1", u"Row", QStringLiteral("1"));
-    if (!store.SaveSettings(record, true)) {
+    if (recordMainWindow) recordMainWindow(store);
+    // After the list: it may have raised MaxID.
+    if (!store.SaveSettings(*CurrentSettings(), true)) {
         WriteProgramLog(store.error());
-        startupProblem_ = store.error();
+        startupProblems_ << store.error();
     }
     return true;
 }
@@ -78,7 +70,7 @@ void AppController::serve(InstanceServer& server) {
 
 void AppController::becomeReady(const CommandLine& commandLine) {
     // Nothing could be shown before the window was up.
-    if (!startupProblem_.isEmpty()) ui_.showMessage(startupProblem_);
+    if (!startupProblems_.isEmpty()) ui_.showMessage(startupProblems_.join(QLatin1Char('\n')));
     handOff_->setReady();
     if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),

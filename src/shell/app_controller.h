@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "shell/add_routine_seams.h"
@@ -11,6 +13,7 @@ class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
 class LinkAdder;
+class SettingsStore;
 class UserInterface;
 class UserSettings;
 struct CommandLine;
@@ -25,10 +28,12 @@ public:
     explicit AppController(UserInterface& ui, QObject* parent = nullptr);
     ~AppController() override;
 
-    // Brings up the program log, the secret store, the settings and the data folder, and
-    // records this instance's caption. False (with the reason) when the settings cannot be
-    // read or the data folder cannot be made.
-    bool start(const CommandLine& commandLine, QString* error);
+    // Brings up the program log, the secret store, the settings, the data folder and the
+    // download list, lets `recordMainWindow` (a front end with a window) add what its window
+    // keeps in the settings, and saves them. False (with the reason) when the settings cannot
+    // be read or the data folder cannot be made.
+    bool start(const CommandLine& commandLine, QString* error,
+               const std::function<void(SettingsStore&)>& recordMainWindow);
 
     // Requests from the instance socket go to the hand-off receiver.
     void serve(InstanceServer& server);
@@ -51,7 +56,8 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
-    QString startupProblem_;
+    // What went wrong without stopping the start, shown once the window is up.
+    QStringList startupProblems_;
 };
 
 }  // namespace vantrel

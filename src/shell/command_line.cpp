@@ -21,9 +21,9 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
     line.uninstall = arguments.contains(QStringLiteral("/UnInstall"));
     line.noWrite = first.compare(QLatin1String("/NOWRITE"), Qt::CaseInsensitive) == 0;
 
-    const bool isSwitch = line.help || line.version || line.start || line.registerHandlers ||
-                          line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
-    if (!first.isEmpty() && !isSwitch && !protocolOfAddress(first) &&
+    line.anySwitch = line.help || line.version || line.start || line.registerHandlers ||
+                     line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
+    if (!first.isEmpty() && !line.anySwitch && !protocolOfAddress(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
         line.arguments[0] = QFileInfo(QDir(workingFolder), first).absoluteFilePath();
@@ -31,7 +31,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
 }
 
 bool CommandLine::takesAddress() const {
-    return !arguments.isEmpty() && !start && !forceLog;
+    return !arguments.isEmpty() && !anySwitch;
 }
 
 QString CommandLine::helpText(const QString& programName) {

@@ -27,6 +27,8 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    // One of the switches above was given: the arguments are not for the interpreter.
+    bool anySwitch = false;
 
     // `workingFolder` turns a relative file argument into an absolute path: the running
     // instance that receives it has a working folder of its own.

@@ -24,11 +24,7 @@ void DownloadManager::jobStopped(TDClass* job) {
     emit jobChanged(job);
 }
 
-DownloadManager::~DownloadManager() {
-    // Jobs are children of the manager; unlist them before QObject destroys them.
-    while (jobs_.Count() > 0)
-        jobs_.Delete(jobs_.Count() - 1);
-}
+DownloadManager::~DownloadManager() = default;
 
 void DownloadManager::resetTemplate(const TDataRec& settings) {
     TDClass& t = *template_;
@@ -57,11 +53,8 @@ void DownloadManager::resetTemplate(const TDataRec& settings) {
 TDClass* DownloadManager::createJob() {
     auto* job = new TDClass(this);
     job->Assign(*template_, false);
-
-    TDataRec settings = *CurrentSettings();
-    job->UniID = settings.MaxID;
-    settings.MaxID = job->UniID + 1;
-    PublishSettings(settings);
+    job->UniID = CurrentSettings()->MaxID;
+    raiseMaxId(job->UniID + 1);
     job->IndexFile = job->DefaultIndexFile();
 
     watch(job);
@@ -80,13 +73,16 @@ QStringList DownloadManager::attachListFile(const QString& path, SecretStore& se
     for (std::unique_ptr<TDClass>& job : loaded.jobs)
         adoptLoadedJob(std::move(job));
     // The next new download gets a number no listed one has.
-    TDataRec settings = *CurrentSettings();
-    if (loaded.highestUniID >= settings.MaxID) {
-        settings.MaxID = loaded.highestUniID + 1;
-        PublishSettings(settings);
-    }
+    raiseMaxId(loaded.highestUniID + 1);
     if (loaded.needsSave) scheduleSave();
     return loaded.warnings;
+}
+
+void DownloadManager::raiseMaxId(int atLeast) {
+    TDataRec settings = *CurrentSettings();
+    if (settings.MaxID >= atLeast) return;
+    settings.MaxID = atLeast;
+    PublishSettings(settings);
 }
 
 void DownloadManager::adoptLoadedJob(std::unique_ptr<TDClass> owned) {

@@ -50,6 +50,8 @@ private:
     void jobStopped(TDClass* job);
     void watch(TDClass* job);
     void adoptLoadedJob(std::unique_ptr<TDClass> job);
+    // The identifier the next new job takes (MaxID of the settings) becomes at least `atLeast`.
+    void raiseMaxId(int atLeast);
     void scheduleSave();
 
     TPrjItems jobs_;

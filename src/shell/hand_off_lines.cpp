@@ -1,9 +1,14 @@
 #include "shell/hand_off_lines.h"
 
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace vantrel {
+
+namespace {
+
+const QString kPostDataMarker = QStringLiteral("%PostData%");
+
+}  // namespace
 
 HandOffLines::HandOffLines(const QString& text) {
     for (const QString& line : text.split(QStringLiteral("\r\n")))
@@ -58,8 +63,14 @@ QString MaskedPayload(const QString& text) {
     return masked;
 }
 
-QString percentDecoded(const QString& text) {
-    return QUrl::fromPercentEncoding(text.toUtf8());
+QString withPostData(const QString& address, const QString& postData) {
+    return address + kPostDataMarker + postData;
+}
+
+std::pair<QString, QString> splitPostData(const QString& text) {
+    const qsizetype marker = text.indexOf(kPostDataMarker);
+    if (marker < 0) return {text, QString()};
+    return {text.left(marker), text.mid(marker + kPostDataMarker.size())};
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace vantrel {
 
@@ -41,7 +42,10 @@ private:
 // Password, Cookie and CustomHeaders lines become "***".
 QString MaskedPayload(const QString& text);
 
-// A value of a payload or an add command with its %XX escapes decoded as UTF-8.
-QString percentDecoded(const QString& text);
+// Form data to post travels through the link queues inside the address text, behind a
+// marker no address contains.
+QString withPostData(const QString& address, const QString& postData);
+// The address and the form data of such a text; the data is empty when there is none.
+std::pair<QString, QString> splitPostData(const QString& text);
 
 }  // namespace vantrel

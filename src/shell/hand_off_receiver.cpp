@@ -8,6 +8,7 @@
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "platform/instance_protocol.h"
+#include "protocols/percent_coding.h"
 #include "protocols/protocol.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
@@ -72,12 +73,10 @@ int HandOffReceiver::ProcessHandOff(const HandOffLines& lines, int kind) {
         return asked->trimmed().toLower() == lastClipboardAddress_.trimmed().toLower() ? 1 : 0;
 
     const bool fromOpera = equalsIgnoringCase(lines.value(u"Opera"), u"true");
-    adder_.setOperaMode(fromOpera);
     QString address = lines.value(u"URL");
     const QString referer = lines.value(u"Referer");
     const QString comment = lines.value(u"Comment");
-    if (const auto postData = lines.find(u"PostData"))
-        address += QStringLiteral("%PostData%") + *postData;
+    if (const auto postData = lines.find(u"PostData")) address = withPostData(address, *postData);
 
     if (address == QLatin1String("/OperaAll")) return addOperaAll(lines, comment, referer);
     if (kind == InstanceProtocol::kAddAtOnce) {
@@ -97,11 +96,11 @@ int HandOffReceiver::ProcessHandOff(const HandOffLines& lines, int kind) {
         return 0;
     }
     if (collectingBatch_) {
-        adder_.appendLink({address, comment, referer});
+        adder_.appendLink({address, comment, referer, fromOpera});
         return 1;
     }
     if (protocolOfAddress(address)) {
-        adder_.appendLink({address, comment, referer});
+        adder_.appendLink({address, comment, referer, fromOpera});
         if (CurrentSettings()->AutoAdd) return adder_.AddNext();
         adder_.postAddNext();
         return 1;
@@ -139,13 +138,14 @@ bool HandOffReceiver::addLinksOfMultiLinkAddress(const QString& address, const Q
         // The address itself carries the links: ";"-separated u<n>, c<n> and r values.
         QString text = address;
         HandOffLines fields(text.replace(QLatin1Char(';'), QStringLiteral("\r\n")));
-        const QString common = percentDecoded(fields.value(u"r"));
+        const QString common = percentDecodeText(fields.value(u"r"));
         int added = 0;
         for (int n = 0;; ++n) {
             const auto link = fields.find(QStringLiteral("u%1").arg(n));
             if (!link) break;
-            adder_.appendLink({percentDecoded(*link),
-                               percentDecoded(fields.value(QStringLiteral("c%1").arg(n))), common});
+            adder_.appendLink({percentDecodeText(*link),
+                               percentDecodeText(fields.value(QStringLiteral("c%1").arg(n))),
+                               common});
             ++added;
         }
         adder_.postParseAddAll(false);
@@ -193,11 +193,12 @@ void HandOffReceiver::InterpretArgument(const QString& address, const QString& c
                                   lines.value(u"Url") == lastClipboardAddress_;
         if (alreadyTaken || !ready_) {
             if (fromOpera) adder_.rememberReferer(lines.value(u"Url"), lines.value(u"Referer"));
-            if (!ready_ && !alreadyTaken) waiting_ << std::pair(0, lines);
+            if (!ready_ && !alreadyTaken) waiting_ << std::pair(InstanceProtocol::kProcess, lines);
             return;
         }
         QMetaObject::invokeMethod(
-            this, [this, lines] { ProcessHandOff(lines, 0); }, Qt::QueuedConnection);
+            this, [this, lines] { ProcessHandOff(lines, InstanceProtocol::kProcess); },
+            Qt::QueuedConnection);
         return;
     }
 

@@ -6,6 +6,11 @@ namespace vantrel::Identity {
 
 namespace {
 
+// " 0.1": a blank, major "." minor.
+QString shortVersion() {
+    return QStringLiteral(" %1.%2").arg(version::kMajor).arg(version::kMinor);
+}
+
 QString withComments(const QString& text) {
     const QString comments = QString::fromUtf8(version::kComments);
     return comments.isEmpty() ? text : text + QLatin1Char(' ') + comments;
@@ -15,10 +20,6 @@ QString withComments(const QString& text) {
 
 QString productName() {
     return QString::fromUtf8(version::kProductName);
-}
-
-QString shortVersion() {
-    return QStringLiteral(" %1.%2").arg(version::kMajor).arg(version::kMinor);
 }
 
 QString defaultCaption() {

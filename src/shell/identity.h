@@ -5,7 +5,6 @@
 namespace vantrel::Identity {
 
 QString productName();     // "Vantrel"
-QString shortVersion();    // " 0.1": a blank, major "." minor
 QString defaultCaption();  // product name + short version [+ blank + comments]
 
 QString fullVersion();  // "0.1.0"

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <tuple>
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
@@ -14,7 +15,8 @@
 #include "engine/download_job.h"
 #include "engine/unique_free_name.h"
 #include "platform/user_folders.h"
-#include "protocols/link_file_name.h"
+#include "protocols/percent_coding.h"
+#include "protocols/proposed_file_name.h"
 #include "protocols/url_rec.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
@@ -26,8 +28,6 @@ namespace vantrel {
 namespace {
 
 using UserFolders::withSlash;
-
-const QString kPostDataMarker = QStringLiteral("%PostData%");
 
 // A number from an add command, or nullopt when it is missing, not a number or outside
 // [low, high]: such a value falls back to the default instead of reaching the engine.
@@ -186,7 +186,7 @@ int LinkAdder::AddNext() {
     if (link.address == ftpFolderDeclined_) ftpFolderDeclined_.clear();
     const auto settings = CurrentSettings();
     const bool dialling = settings->DialUp || settings->UseExternalDialer;
-    if (settings->UseGetInfoWindow && !operaMode_ && (!dialling || seams_.connectionIsUp())) {
+    if (settings->UseGetInfoWindow && !link.fromOpera && (!dialling || seams_.connectionIsUp())) {
         ui_.showFileInformation(
             link, [this, link] { AddUrl(link.address, link.comment, std::nullopt, link.referer); });
         return 1;
@@ -206,20 +206,16 @@ TDClass* LinkAdder::AddUrl(const QString& address, const QString& comment,
     const auto settings = CurrentSettings();
 
     Draft draft;
-    draft.comment = percentDecoded(comment);
+    draft.comment = percentDecodeText(comment);
     draft.referer = referer;
     if (draft.referer.isEmpty() && rememberedReferer_ && rememberedReferer_->first == address) {
         draft.referer = rememberedReferer_->second;
         rememberedReferer_.reset();
     }
-    draft.address = address;
-    if (const qsizetype marker = address.indexOf(kPostDataMarker); marker >= 0) {
-        draft.postData = address.mid(marker + kPostDataMarker.size());
-        draft.address = address.left(marker);
-    }
+    std::tie(draft.address, draft.postData) = splitPostData(address);
     if (settings->DecodeURLs) {
-        draft.address = percentDecoded(draft.address);
-        draft.referer = percentDecoded(draft.referer);
+        draft.address = percentDecodeText(draft.address);
+        draft.referer = percentDecodeText(draft.referer);
     }
     draft.data = projectData;
 
@@ -239,8 +235,8 @@ void LinkAdder::addFromTemplate(Draft draft) {
     QPointer<TDClass> job = manager_.createJob();
     job->SetURL(draft.address);
     seams_.fileIntoCategory(*job);
-    applyTargetPath(*job, draft.data ? draft.data->Path : QString(), proposedName(draft.address),
-                    false);
+    applyTargetPath(*job, draft.data ? draft.data->Path : QString(),
+                    proposedFileName(draft.address), false);
 
     if (!settings->AutoAdd) {
         ui_.reviewNewDownload(*job, [this, job, draft](bool add) {
@@ -359,12 +355,12 @@ void LinkAdder::ParseAddAll(bool allChecked) {
 void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     const auto settings = CurrentSettings();
     const bool decode = settings->DecodeURLs;
-    const QString comment = percentDecoded(lines.value(u"Comment"));
+    const QString comment = percentDecodeText(lines.value(u"Comment"));
     QString address = lines.value(u"URL");
     QString referer = lines.value(u"Referer");
     if (decode) {
-        address = percentDecoded(address);
-        referer = percentDecoded(referer);
+        address = percentDecodeText(address);
+        referer = percentDecodeText(referer);
     }
     const QString mode = lines.value(u"Mode");
     const auto isMode = [&mode](QStringView name) {
@@ -390,10 +386,7 @@ void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     if (date) data.FileDate = oleFromDateTime(*date);
 
     QString fileName = lines.value(u"FileName");
-    if (fileName.isEmpty()) {
-        const qsizetype marker = address.indexOf(kPostDataMarker);
-        fileName = proposedName(marker >= 0 ? address.left(marker) : address);
-    }
+    if (fileName.isEmpty()) fileName = proposedFileName(splitPostData(address).first);
     fileName = safeFileName(withoutForbiddenCharacters(fileName), CurrentSettings()->DefFileName);
 
     QString status = Msg(108) + QStringLiteral(" '") + fileName + QLatin1Char('\'');
@@ -443,10 +436,6 @@ void LinkAdder::rememberReferer(const QString& address, const QString& referer) 
         return;
     }
     rememberedReferer_ = std::pair(address, referer);
-}
-
-QString LinkAdder::proposedName(const QString& address) const {
-    return safeFileName(LinkFileName(address, true), CurrentSettings()->DefFileName);
 }
 
 }  // namespace vantrel

@@ -41,8 +41,6 @@ public:
     void postParseAddAll(bool allChecked);
 
     bool AddingInProgress() const { return addingInProgress_; }
-    // Whether the link being handed over came from the Opera integration.
-    void setOperaMode(bool on) { operaMode_ = on; }
 
     // The add routine. Returns the new job when it was added at once; nullptr when nothing
     // was added or when the add waits for the user (jobListed of the manager tells then).
@@ -65,7 +63,6 @@ private:
     void endAdd(TDClass* added);
     void continueQueues();
     bool isFtpFolder(const QString& address) const;
-    QString proposedName(const QString& address) const;
 
     DownloadManager& manager_;
     SettingsStore& settings_;
@@ -77,7 +74,6 @@ private:
     QList<PendingLink> chosenBatch_;
     bool addingInProgress_ = false;
     bool lastAddSucceeded_ = false;
-    bool operaMode_ = false;
     QString ftpFolderDeclined_;
     std::optional<std::pair<QString, QString>> rememberedReferer_;
     QPointer<TDClass> lastAdded_;

@@ -20,6 +20,8 @@ struct PendingLink {
     QString address;
     QString comment;
     QString referer;
+    // Handed over by the Opera integration, which has shown the file's information already.
+    bool fromOpera = false;
 
     bool operator==(const PendingLink&) const = default;
 };

@@ -36,7 +36,8 @@ public:
     bool WriteSetting(QStringView name, const QString& text);
     QString ReadMachineSetting(QStringView name) const;
 
-    // Sub-keys ("Size&Pos/Bar0", "DFS1/Columns") for the Parts that keep their own values.
+    // Sub-keys ("Size&Pos/Bar0", "DFS1/Columns") for the windows and lists that keep their own
+    // values.
     IniStore& file() { return user_; }
 
     struct LoadContext {

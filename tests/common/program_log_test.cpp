@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "common/settings_record.h"
+#include "support/scoped_settings.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -12,11 +13,9 @@ namespace {
 
 class ProgramLogTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        ProgramLog::configure({});
-        PublishSettings(TDataRec{});
-    }
+    void TearDown() override { ProgramLog::configure({}); }
     test::TempHome home;
+    test::ScopedSettings restoreSettings;
 };
 
 TEST_F(ProgramLogTest, WritesNothingUnlessAskedTo) {

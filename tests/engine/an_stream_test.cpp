@@ -35,21 +35,16 @@ TEST(RecordStream, WritersProduceTheKeyLinesByteForByte) {
     stream.WriteCount(0);
     stream.WriteObject(Written());
     stream.WriteInteger("I", -5);
-    stream.WriteIntegerIfNotZero("Z", 0);
-    stream.WriteIntegerIfNotZero("NZ", 2);
     stream.WriteInt64("L", 5000000000);
-    stream.WriteInt64IfNotZero("LZ", 0);
     stream.WriteText("T", u" a\r\nb ü");
     stream.WriteTextIfNotEmpty("E", u"");
     stream.WriteFlag("F", false);
-    stream.WriteFlagIfTrue("FT", false);
-    stream.WriteFlagIfTrue("FY", true);
     stream.WriteDateTime("D", -1.0);
     stream.WriteDateTime("D2", 45000.5);
     EXPECT_EQ(stream.Text(),
               QByteArray("Stream 1.2 File\r\nCount=0\r\n[Object]\r\nType=32767\r\nN=1\r\n"
-                         "I=-5\r\nNZ=2\r\nL=5000000000\r\nT= a\x02\x01"
-                         "b \xC3\xBC\r\nF=False\r\nFY=True\r\nD=000000000000F0BF\r\n"
+                         "I=-5\r\nL=5000000000\r\nT= a\x02\x01"
+                         "b \xC3\xBC\r\nF=False\r\nD=000000000000F0BF\r\n"
                          "D2=0000000010F9E540\r\n"));
 
     TAnStream clipboard(TAnStream::Mode::kAppend);

@@ -9,11 +9,12 @@
 #include <csignal>
 
 #include "common/settings_record.h"
-#include "engine/an_stream.h"
 #include "engine/download_job.h"
+#include "engine/job_index.h"
 #include "engine/job_list.h"
-#include "engine/job_record.h"
+#include "engine/work_file_layout.h"
 #include "support/memory_secret_store.h"
+#include "support/scoped_settings.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -82,17 +83,16 @@ QStringList savedFields(const TDClass& job) {
 
 constexpr double kNow = 45000.5;
 
+TDataRec listSettings() {
+    TDataRec settings;
+    settings.DefFolder = "/dl/";
+    settings.DataFolder = "/data/";
+    settings.KeepInTrash = 30;
+    return settings;
+}
+
 class DownloadListFileTest : public ::testing::Test {
 protected:
-    DownloadListFileTest() {
-        TDataRec settings;
-        settings.DefFolder = "/dl/";
-        settings.DataFolder = "/data/";
-        settings.KeepInTrash = 30;
-        PublishSettings(settings);
-    }
-    ~DownloadListFileTest() override { PublishSettings(TDataRec{}); }
-
     QString path() const { return home_.path() + "/Vantrel.dat"; }
 
     TDClass& addJob(int id) {
@@ -108,6 +108,7 @@ protected:
 
     DownloadListFile::LoadResult load() { return file_.load(path()); }
 
+    test::ScopedSettings settings_{listSettings()};
     test::TempHome home_;
     test::MemorySecretStore secrets_;
     DownloadListFile file_{secrets_};
@@ -491,6 +492,34 @@ TEST_F(DownloadListFileTest, AFailedSaveLeavesTheOldFileAndTheStore) {
 
     ASSERT_TRUE(save());
     EXPECT_EQ(secrets_.secrets.value("job/1/Password"), "p");
+}
+
+// The list keeps the protocol, not the connection names: a loaded unfinished download finds
+// its sections under the name of its own scheme.
+TEST_F(DownloadListFileTest, AnUnfinishedJobOfAnotherSchemeFindsItsSections) {
+    TDClass& job = addJob(1);
+    job.FFolder = home_.path() + "/";
+    job.FName = "f.bin";
+    job.FileLength = 1000;
+    for (const auto& [address, section] :
+         {std::pair{"ftp://h/f.bin", "FTP0"}, std::pair{"https://h/f.bin", "HTTPS0"}}) {
+        job.SetURL(address);
+        job.UpdateProtocol();
+        ASSERT_TRUE(save());
+        TIndFile index;
+        JobIndex::writeJob(index, job, 1);
+        writeTaskSection(index, {section, 400, 999, 0});
+        test::writeFile(job.WorkFilePath(), QByteArray(1000, 'd') + WorkFileLayout::encodeIndexArea(
+                                                                        index.EmbeddedText(), 1000,
+                                                                        WorkFileLayout::kAreaStep));
+
+        const auto loaded = load();
+        ASSERT_EQ(loaded.jobs.size(), 1u);
+        const JobIndex found = JobIndex::read(*loaded.jobs[0]);
+        ASSERT_TRUE(found.found) << qPrintable(found.problem);
+        EXPECT_EQ(found.sections.sections, (QList<TaskSection>{{section, 400, 999, 0}})) << address;
+        EXPECT_EQ(found.sections.received.Total(), 400) << address;
+    }
 }
 
 }  // namespace

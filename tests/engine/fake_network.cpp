@@ -15,7 +15,7 @@ bool FakeWorker::Start(bool) {
     complete_ = false;
     headerDone_ = false;
     statusCode_ = 0;
-    header_.clear();
+    setHeader({});
     lastError_ = kNoError;
     curPos_ = RegetPos();
     remaining_ = kUnknown;
@@ -32,7 +32,7 @@ void FakeWorker::Stop(const QString&) {
 
 void FakeWorker::answer(int status, const QByteArray& headers, qint64 firstByte, qint64 length) {
     statusCode_ = status;
-    header_ = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + headers + "\r\n";
+    setHeader("HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + headers + "\r\n");
     headerDone_ = true;
     curPos_ = firstByte;
     remaining_ = length;
@@ -100,7 +100,8 @@ void FakeServer::answerAll() {
         const qint64 first = worker->RegetPos();
         const qint64 asked = worker->RegetTo() > 0 ? worker->RegetTo() : size - 1;
         if (ranges && (first > 0 || worker->RegetTo() > 0) && first < size) {
-            const qint64 last = std::min(asked, size - 1);
+            qint64 last = std::min(asked, size - 1);
+            if (maxAnswerBytes > 0) last = std::min(last, first + maxAnswerBytes - 1);
             worker->answer(206,
                            "Content-Range: bytes " + QByteArray::number(first) + "-" +
                                QByteArray::number(last) + "/" + QByteArray::number(size) +

@@ -58,7 +58,8 @@ public:
     QList<QPointer<FakeWorker>> workers;  // every worker made, in order
     qint64 size;
     bool ranges = true;
-    QByteArray extraHeaders;  // e.g. "MaxConnections: 3\r\n"
+    qint64 maxAnswerBytes = 0;  // a range answer carries at most this much; 0: what was asked
+    QByteArray extraHeaders;    // e.g. "MaxConnections: 3\r\n"
     quint32 seed = 1;
     // Decides, before an answer, whether a request fails instead (`reason`, or -1 to answer).
     std::function<int(FakeWorker&)> failure;

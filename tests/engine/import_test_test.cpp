@@ -15,6 +15,7 @@
 #include "fake_network.h"
 #include "support/fault_server.h"
 #include "support/pattern_bytes.h"
+#include "support/scoped_settings.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -40,7 +41,6 @@ protected:
         job.UniID = 7;
         job.Imported = true;
     }
-    void TearDown() override { PublishSettings(TDataRec{}); }
 
     QString local() const { return home.path() + "/file.bin"; }
 
@@ -57,6 +57,7 @@ protected:
         return finished.isEmpty() ? Result::kStopped : finished.first().first().value<Result>();
     }
 
+    test::ScopedSettings restoreSettings;
     test::TempHome home;
     TDataRec settings;
     TDClass job;
@@ -144,9 +145,17 @@ TEST_F(ImportTestTest, AResumableFileGoesOnFromItsEnd) {
     const JobIndex index = JobIndex::read(job);
     ASSERT_TRUE(index.found) << index.problem.toStdString();
     ASSERT_TRUE(index.sections.ok) << index.sections.error.toStdString();
-    EXPECT_EQ(index.sections.remaining, kSize - kHave);
     EXPECT_EQ(index.sections.received.Total(), kHave);
     ASSERT_GT(index.sections.sections.size(), 1);
+    // Side by side from the file's end to its size (read from the highest number down), and
+    // as many as the index counts.
+    qint64 next = kSize;
+    for (const TaskSection& section : index.sections.sections) {
+        EXPECT_EQ(section.end, next - 1) << section.name.toStdString();
+        next = section.start;
+    }
+    EXPECT_EQ(next, kHave);
+    EXPECT_EQ(index.index.ReadNumber(u"FILE", u"Tasks", 0), index.sections.sections.size());
 
     test::FakeServer fake(kSize);
     DiskWriter writer;

@@ -140,7 +140,6 @@ TEST(IndFile, LoadsTheSeparateIndexFile) {
     TIndFile index;
     QString error;
     ASSERT_TRUE(index.LoadFile(path, &error)) << qPrintable(error);
-    EXPECT_EQ(index.Path(), path);
     EXPECT_EQ(index.SectionCount(), 3);
     EXPECT_EQ(index.Lines(),
               QStringList({"[FILE]Size=1000", QString::fromUtf8("[FILE]Name=caf\xc3\xa9.zip"),

@@ -11,21 +11,20 @@ namespace {
 
 using Items = std::vector<TMapItem>;
 
-struct Section {
-    const char* name;
-    qint64 start, end, offset;
-};
-
-TIndFile indexWith(qint64 tasks, std::initializer_list<Section> sections) {
+TIndFile indexWith(qint64 tasks, std::initializer_list<TaskSection> sections) {
     TIndFile index;
     index.WriteNumber(u"FILE", u"Tasks", tasks);
-    for (const Section& s : sections) {
-        const QString name = QString::fromLatin1(s.name);
-        index.WriteNumber(name, u"Start", s.start);
-        index.WriteNumber(name, u"End", s.end);
-        index.WriteNumber(name, u"Offset", s.offset);
-    }
+    for (const TaskSection& s : sections)
+        writeTaskSection(index, s);
     return index;
+}
+
+// What the sections still have to fetch.
+qint64 remainingOf(const IndexSections& read) {
+    qint64 sum = 0;
+    for (const TaskSection& s : read.sections)
+        sum += s.end - s.start + 1;
+    return sum;
 }
 
 TEST(IndexSections, RebuildsSectionsAndTheReceivedMap) {
@@ -35,14 +34,14 @@ TEST(IndexSections, RebuildsSectionsAndTheReceivedMap) {
     const IndexSections read = readTaskSections(index, 1000, false, u"HTTP");
     ASSERT_TRUE(read.ok) << qPrintable(read.error);
     EXPECT_EQ(read.sections, (QList<TaskSection>{{"HTTP1", 700, 999, 0}, {"HTTP0", 100, 499, 0}}));
-    EXPECT_EQ(read.remaining, 400 + 300);
+    EXPECT_EQ(remainingOf(read), 400 + 300);
     EXPECT_EQ(read.received.Items(), (Items{{0, 100}, {500, 700}}));
 }
 
 TEST(IndexSections, FollowsTheSectionRules) {
     const struct {
         const char* what;
-        Section section;
+        TaskSection section;
         qint64 start, end;  // -1: no work left
     } cases[] = {
         {"ordinary", {"HTTP0", 10, 20, 0}, 10, 20},
@@ -73,12 +72,24 @@ TEST(IndexSections, FollowsTheSectionRules) {
         ASSERT_EQ(read.sections.size(), 1) << c.what;
         EXPECT_EQ(read.sections[0].start, c.start) << c.what;
         EXPECT_EQ(read.sections[0].end, c.end) << c.what;
-        EXPECT_EQ(read.remaining, c.end - c.start + 1) << c.what;
         const qint64 offset = c.section.offset;
-        EXPECT_EQ(read.received.Total(), 1000 - read.remaining) << c.what;
+        EXPECT_EQ(read.received.Total(), 1000 - remainingOf(read)) << c.what;
         EXPECT_EQ(read.received.Classify(c.start - offset, c.end - offset), TMapClass::kNone)
             << c.what;
     }
+}
+
+TEST(IndexSections, WhatWasWrittenCountsOnlyOnTheSameMachine) {
+    TIndFile index = indexWith(1, {});
+    writeTaskSection(index, {"HTTP0", 100, 499, 0}, 300);
+    EXPECT_EQ(index.ReadNumber(u"HTTP0", u"Written", -1), 300);
+    EXPECT_EQ(readTaskSections(index, 1000, false, u"HTTP").sections,
+              (QList<TaskSection>{{"HTTP0", 100, 499, 0}}));
+    EXPECT_EQ(readTaskSections(index, 1000, false, u"HTTP", true).sections,
+              (QList<TaskSection>{{"HTTP0", 300, 499, 0}}));
+    // Not known, not written.
+    writeTaskSection(index, {"HTTP1", 600, 699, 0});
+    EXPECT_FALSE(index.HasKey(u"HTTP1", u"Written"));
 }
 
 TEST(IndexSections, AllFinishedMeansAllReceived) {
@@ -86,7 +97,7 @@ TEST(IndexSections, AllFinishedMeansAllReceived) {
         indexWith(2, {{"FTP0", 500, 499, 0}, {"FTP1", 1000, 999, 0}}), 1000, false, u"FTP");
     ASSERT_TRUE(read.ok);
     EXPECT_TRUE(read.sections.isEmpty());
-    EXPECT_EQ(read.remaining, 0);
+    EXPECT_EQ(remainingOf(read), 0);
     EXPECT_EQ(read.received.Items(), (Items{{0, 1000}}));
 }
 
@@ -122,7 +133,7 @@ TEST(IndexSections, DamagedCountsAndSizes) {
     // Overlapping sections (two connections share a byte after a split) are received once.
     const IndexSections overlapping = readTaskSections(
         indexWith(2, {{"HTTP0", 0, 50, 0}, {"HTTP1", 50, 99, 0}}), 100, false, u"HTTP");
-    EXPECT_EQ(overlapping.remaining, 101);
+    EXPECT_EQ(remainingOf(overlapping), 101);
     EXPECT_TRUE(overlapping.received.isEmpty());
 
     for (const qint64 size : {qint64(0), qint64(-1), (qint64(1) << 52) + 1}) {

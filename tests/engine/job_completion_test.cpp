@@ -61,23 +61,9 @@ protected:
     JobCompletion completion{queue, &opener};
 };
 
-TEST(CompletionCut, PositionFromTheIndex) {
-    const struct {
-        qint64 dataEnd, size, bytesRead, expected;
-    } cases[] = {
-        {100, 100, 100, 100}, {100, 60, 90, 60},  // the size rules
-        {100, 0, 70, 70},                         // unknown size: what was received
-        {100, -1, 70, 70},    {100, 0, 0, 100},   // nothing known: the data end
-        {100, 500, 0, 100},                       // never into the index area
-        {100, 0, 500, 100},   {0, 0, 0, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(JobCompletion::cutPosition(c.dataEnd, c.size, c.bytesRead), c.expected)
-            << c.dataEnd << " " << c.size << " " << c.bytesRead;
-}
-
 TEST_F(Completion, CutsTheIndexOffAtItsSize) {
     test::writeFile(work(), workFile("0123456789", 40, 10, 10));
+    request.cutAt = 10;
     const CompletionOutcome outcome = complete();
     ASSERT_EQ(outcome.state, State::kDone) << qPrintable(outcome.error.text());
     EXPECT_EQ(outcome.finalName, "f.txt");
@@ -85,18 +71,14 @@ TEST_F(Completion, CutsTheIndexOffAtItsSize) {
     EXPECT_FALSE(QFile::exists(work()));
 }
 
-TEST_F(Completion, CutsWhereTheWorkFileOrTheCallerSays) {
+TEST_F(Completion, CutsWhereTheCallerSays) {
     const QByteArray plain = "no index here, all of it is data";
-    QByteArray damaged = workFile("abcd", 8, 4, 4);
-    damaged.replace("[FILE]URL", "[FILE]XRL");  // the index no longer matches its check line
     const struct {
         const char* what;
         QByteArray contents;
-        std::optional<qint64> cutAt;
+        qint64 cutAt;
         QByteArray expected;
     } cases[] = {
-        {"no trailer: unchanged", plain, std::nullopt, plain},
-        {"damaged index: the data end", damaged, std::nullopt, "abcd\x01\x01\x01\x01"},
         {"given position", plain, 5, "no in"},
         {"never longer", "short", 100, "short"},
     };
@@ -138,6 +120,7 @@ TEST_F(Completion, ACompressedTransferEndsUnpackedUnderItsName) {
     const QByteArray text = QByteArray("line of text\n").repeated(5000);
     const QByteArray packed = test::gzipBytes(text);
     test::writeFile(work(), workFile(packed, packed.size() + 100, packed.size(), packed.size()));
+    request.cutAt = packed.size();
     request.gzip = true;
     const CompletionOutcome outcome = complete();
     ASSERT_EQ(outcome.state, State::kDone) << qPrintable(outcome.error.text());
@@ -149,6 +132,7 @@ TEST_F(Completion, ACorruptCompressedTransferKeepsItsDataAndFails) {
     QByteArray packed = test::gzipBytes(QByteArray("line of text\n").repeated(5000));
     packed.chop(packed.size() / 3);
     test::writeFile(work(), workFile(packed, packed.size(), packed.size(), packed.size()));
+    request.cutAt = packed.size();
     request.gzip = true;
     request.describe = true;
     request.descriptionFileName = "files.bbs";

@@ -197,6 +197,24 @@ TEST_F(SegmentControllerTest, AServerThatClosesOneByteShortIsNotDone) {
     EXPECT_GT(breaks, 1);
 }
 
+// Every request of a download behind a redirect goes through the redirect: the limit holds
+// for one chain of redirects, not for all the requests of a connection.
+TEST_F(SegmentControllerTest, EveryRequestMayBeRedirectedOnce) {
+    const qint64 piece = 64 * 1024;
+    const qint64 size = 30 * piece + 5;
+    prepare(size, 1);
+    server->maxAnswerBytes = piece;
+    server->override = [](const FakeWorker& w) -> QByteArray {
+        if (w.GetURL() == "http://host/file.bin") return "302 Location: http://cdn/file.bin\r\n";
+        return {};
+    };
+    run(piece);
+    EXPECT_TRUE(JobIsComplete(*job)) << job->ErrorText.toStdString();
+    EXPECT_EQ(server->workers.size(), 1);
+    EXPECT_GT(server->workers.at(0)->starts, 2 * 30);  // each request asked twice
+    EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+}
+
 TEST_F(SegmentControllerTest, FailuresBeforeAnyDataWalkTheAlternates) {
     prepare(50000, 1);
     job->AddAlternate("http://mirror1/file.bin");

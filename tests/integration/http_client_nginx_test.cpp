@@ -130,7 +130,7 @@ TEST_F(HttpClientNginxTest, ARedirectIsReportedAndCanBeFollowed) {
     ASSERT_TRUE(client.Start());
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(client.StatusCode(), 302);
-    const auto location = HttpResponseHeader(client.Header()).value("Location");
+    const auto location = client.ResponseHeader().value("Location");
     ASSERT_TRUE(location.has_value());
     const auto target = RedirectTarget(client.GetURL(), QString::fromLatin1(*location));
     ASSERT_TRUE(target.has_value());

@@ -124,6 +124,22 @@ TEST_F(HttpClientTest, ASilentServerTimesOut) {
     EXPECT_EQ(recorder.finalLines(), QStringList{"2: Connection Timed out."});
 }
 
+// The time-out is silence, not the length of the transfer: data that keeps coming keeps the
+// connection, however long it takes.
+TEST_F(HttpClientTest, DataThatKeepsComingNeverTimesOut) {
+    client.TimeOut = 200;
+    const QByteArray body = "0123456789";
+    server.onConnection(FaultScript()
+                            .expectRequest()
+                            .send(HttpReply(200).contentLength(body.size()).bytes())
+                            .sendInPieces(body, 1, 80)
+                            .stall());
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, body);
+    EXPECT_EQ(recorder.events.last(), "done 0");
+}
+
 TEST_F(HttpClientTest, WithAutoResumeATimeOutContinuesWithARangeAndOneDone) {
     client.TimeOut = 200;
     client.AutoResume = true;

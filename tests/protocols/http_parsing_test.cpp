@@ -139,6 +139,9 @@ TEST(HttpRequest, EverySecretFieldIsMaskedWhateverItsCase) {
     for (const auto& c : cases)
         EXPECT_EQ(maskSecretFields(c.line), c.logged) << c.line;
     EXPECT_EQ(maskSecretFields("A: 1\nCookie: x\nB: 2"), "A: 1\nCookie: ***\nB: 2");
+    // A received header block, whatever its servers end its lines with.
+    EXPECT_EQ(maskSecretFields("A: 1\r\nCookie: x\r\nB: 2\rSet-Cookie: y\r\r"),
+              "A: 1\r\nCookie: ***\r\nB: 2\rSet-Cookie: ***\r\r");
 }
 
 // --- Response headers -----------------------------------------------------------------------

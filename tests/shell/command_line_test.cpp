@@ -18,6 +18,8 @@ TEST(CommandLine, SwitchesAreRecognisedBeforeTheRestGoesToTheInterpreter) {
         {{"/START"}, true, false, "/START"},
         {{"/started"}, false, true, "/started"},
         {{"/L", "/DBG"}, false, false, "/L"},
+        {{"/NOWRITE"}, false, false, "/NOWRITE"},
+        {{"http://a/f", "/UnInstall"}, false, false, "http://a/f"},
         {{"HTTP://a/f", "text", "http://page/", "more"}, false, true, "HTTP://a/f"},
         {{"bttp://a/f"}, false, true, "/work/dir/bttp:/a/f"},
         {{"command=URL=http://a/f"}, false, true, "command=URL=http://a/f"},

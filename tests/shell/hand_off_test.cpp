@@ -137,6 +137,36 @@ TEST_F(HandOffTest, AnAddressFromASecondStartBecomesAJob) {
     EXPECT_EQ(receiver.receive(InstanceProtocol::kIsLastAddress, "http://other/"), 0);
 }
 
+// Link texts come escaped by browsers old and new: UTF-8 or Latin-1 bytes, and a "%" that
+// starts no escape is text.
+TEST_F(HandOffTest, ACommentIsDecodedAsUtf8OrLatin1) {
+    const struct {
+        const char* sent;
+        const char16_t* kept;
+    } cases[] = {
+        {"caf%C3%A9", u"caf\u00E9"},
+        {"caf%E9", u"caf\u00E9"},
+        {"100%zz and 5%", u"100%zz and 5%"},
+    };
+    for (const auto& c : cases) {
+        receiver.receive(InstanceProtocol::kProcess, payload("http://a/f.zip", c.sent));
+        ASSERT_GT(manager.jobs().Count(), 0);
+        EXPECT_EQ(job(manager.jobs().Count() - 1)->Comment, QString::fromUtf16(c.kept)) << c.sent;
+    }
+}
+
+// Only the link the Opera integration hands over skips the information window (that browser
+// has shown it); the next link added in any other way shows it again.
+TEST_F(HandOffTest, OnlyALinkFromOperaSkipsTheInformationWindow) {
+    settings.UseGetInfoWindow = true;
+    publish();
+    receiver.receive(InstanceProtocol::kProcess, payload("http://a/1.zip") + "\r\nOpera=true");
+    adder.appendLink({"http://a/2.zip", "typed", ""});
+    adder.AddNext();
+    EXPECT_EQ(ui.calls, QStringList{"information: http://a/2.zip"});
+    EXPECT_EQ(addresses(), QStringList({"http://a/1.zip", "http://a/2.zip"}));
+}
+
 TEST_F(HandOffTest, EveryPayloadBeforeReadyWaitsAndRunsInOrder) {
     HandOffReceiver early(adder, manager, ui, seams);
     for (const char* url : {"http://a/1.zip", "http://a/2.zip", "http://a/3.zip"})
