@@ -19,5 +19,10 @@ case "$flavour" in
     *) echo "build: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
 
+# A compiler cache makes rebuilds after a checkout or in a second work tree cheap.
+if command -v ccache >/dev/null; then
+    args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
 cmake --build "build/$flavour" "${targets[@]}" -- -j"$(nproc)"

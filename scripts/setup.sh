@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake ninja-build pkg-config git
+    g++ cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev
     # run
     libqt6sql6-sqlite qt6-qpa-plugins
