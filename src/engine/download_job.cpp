@@ -33,52 +33,6 @@ TDClass::~TDClass() {
     WriteProgramLog(QStringLiteral("/TDClass.Destroy"));
 }
 
-void TDClass::Assign(const TDClass& source, bool withProgress) {
-    SetURL(source.url_);
-    Threads = source.Threads;
-    Referer = source.Referer;
-    RefererType = source.RefererType;
-    FName = source.FName;
-    FFolder = source.FFolder;
-    UserName = source.UserName;
-    Password = source.Password;
-    ViewMsg = source.ViewMsg;
-    LogThreads = source.LogThreads;
-    LogKinds = source.LogKinds;
-    Category = source.Category;
-    flCategorySelected = source.flCategorySelected;
-    LastContentType = source.LastContentType;
-    flNameChanged = source.flNameChanged;
-    SMChanged = source.SMChanged;
-    LastHttpStatus = source.LastHttpStatus;
-    StatusKind = source.StatusKind;
-    FileDateTime = source.FileDateTime;
-    NotResumable = source.NotResumable;
-    DoNotBrowseFTP = source.DoNotBrowseFTP;
-    CustomHeaders = source.CustomHeaders;
-    CustomCookie = source.CustomCookie;
-    Comment = source.Comment;
-    AutoStart = source.AutoStart;
-    SetPriority(source.priority_);
-    SetSchedule(source.schedule_);
-    SchedMode = source.SchedMode;
-    SchedTime = source.SchedTime;
-    SchedWeekday = source.SchedWeekday;
-    SchedDay = source.SchedDay;
-    SchedMonth = source.SchedMonth;
-    BrowseIt = source.BrowseIt;
-    StoreType = source.StoreType;
-    flDeleteWhenDone = source.flDeleteWhenDone;
-    flNoDescription = source.flNoDescription;
-    PostData = source.PostData;
-    Deleted = source.Deleted;
-    if (withProgress) {
-        FileLength = source.FileLength;
-        Completed = source.Completed;
-        if (HTTPWrk == 0) BytesRead = source.BytesRead;
-    }
-}
-
 void TDClass::SetURL(const QString& address) {
     if (address != url_) AlternateURLs.clear();
     url_ = address;

@@ -289,7 +289,7 @@ TEST_F(DownloadListFileTest, AbsentKeysTakeTheirDefaults) {
         EXPECT_TRUE(first.AlternateURLs.isEmpty());
         EXPECT_EQ(first.Comment, "");
         EXPECT_EQ(first.RefererType, 0);
-        EXPECT_EQ(first.Threads, 0);
+        EXPECT_EQ(first.Threads, 1);  // a job always has a connection
         EXPECT_EQ(first.FFolder, "/x/");
         EXPECT_EQ(second.FFolder, "/dl/");
         EXPECT_EQ(first.LogThreads, "");
@@ -394,6 +394,29 @@ TEST_F(DownloadListFileTest, TrashOlderThanKeepInTrashIsNotWritten) {
     EXPECT_EQ(ids, expected);
     EXPECT_FALSE(secrets_.secrets.contains("job/1/Password"));
     EXPECT_TRUE(secrets_.secrets.contains("job/3/Password"));
+}
+
+// A hand-edited or damaged number never wraps around into another meaning: it is brought into
+// the range its field allows, as the settings store does with its values.
+TEST_F(DownloadListFileTest, NumbersOutOfRangeAreBroughtIntoRange) {
+    test::writeFile(path(),
+                    "[Object]\r\nType=0\r\nUniID=1\r\nDownloadPriority=99999\r\n"
+                    "Threads=-2147483648\r\nSchedMode=70000\r\nRefererType=300\r\n"
+                    "AlternateIndex=-7\r\n"
+                    "[Object]\r\nType=0\r\nUniID=2\r\nDownloadPriority=-3\r\n"
+                    "Threads=1000\r\nSchedDay=-70000\r\n");
+    const auto loaded = load();
+    ASSERT_EQ(loaded.jobs.size(), 2u);
+    const TDClass& first = *loaded.jobs[0];
+    const TDClass& second = *loaded.jobs[1];
+    EXPECT_EQ(first.DownloadPriority(), Priority::kScheduled);
+    EXPECT_EQ(second.DownloadPriority(), Priority::kDoNotLoad);
+    EXPECT_EQ(first.Threads, 1);
+    EXPECT_EQ(second.Threads, TDClass::kMaxThreads);
+    EXPECT_EQ(first.SchedMode, 32767);
+    EXPECT_EQ(second.SchedDay, -32768);
+    EXPECT_EQ(first.RefererType, 255);
+    EXPECT_EQ(first.AlternateIndex, -1);
 }
 
 TEST_F(DownloadListFileTest, ABadRecordIsSkippedAndTheOthersKept) {
