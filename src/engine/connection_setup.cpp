@@ -2,6 +2,7 @@
 
 #include "common/settings_record.h"
 #include "engine/download_job.h"
+#include "protocols/address_login.h"
 #include "protocols/http_client.h"
 #include "protocols/http_response_header.h"
 #include "protocols/redirect_target.h"
@@ -57,16 +58,24 @@ QString FolderReferer(const QString& address) {
 
 bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& settings) {
     const QString address = job.CurrentURL();
+    // The job's login belongs to the origin of the job's own address: given there first, it
+    // stays with that origin (the worker keeps a login with the origin it was set for), so an
+    // alternate or a redirect that leads to another host never receives it.
+    const QString userName = job.UserName.trimmed();
+    if (!userName.isEmpty() && worker.SetURL(job.URL())) {
+        worker.SetUserName(userName);
+        worker.SetPassword(job.Password.trimmed());
+    }
     QString error;
     if (!worker.SetURL(address, &error)) {
         job.ErrorText = job.FName + QStringLiteral(": ") + error;
         return false;
     }
     ConfigureConnection(worker, settings);
-    worker.SetUserName(job.UserName.trimmed());
-    worker.SetPassword(job.Password.trimmed());
     worker.Cookies = job.CustomCookie;
-    worker.Referer = job.RefererType == 1 ? FolderReferer(address) : job.Referer;
+    // The worker's address is the plain form: a login never travels in a referer.
+    worker.Referer =
+        job.RefererType == 1 ? FolderReferer(worker.GetURL()) : SplitLogin(job.Referer).address;
     worker.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job.CustomHeaders.toLatin1()));
     return true;
 }
@@ -78,7 +87,7 @@ bool IsRedirectStatus(int status) {
 std::optional<QString> RedirectTargetOf(const THTTPClient& worker) {
     const auto location = worker.ResponseHeader().value("Location");
     if (!location) return std::nullopt;
-    return RedirectTarget(worker.GetURL(), QString::fromLatin1(*location));
+    return RedirectTarget(worker.GetURL(), *location);
 }
 
 QString HttpFailureText(const TDClass& job, int status) {

@@ -15,9 +15,11 @@
 #include "engine/index_sections.h"
 #include "engine/job_index.h"
 #include "engine/unique_free_name.h"
+#include "protocols/http_date.h"
 #include "protocols/http_response_header.h"
 #include "protocols/link_file_name.h"
 #include "protocols/redirect_target.h"
+#include "protocols/url_rec.h"
 
 namespace vantrel {
 
@@ -273,11 +275,18 @@ void SegmentController::firstAnswer(TVTClient& c) {
     const QString lastModified = text(header.value("Last-Modified").value_or(""));
     const QString validator =
         !etag.isEmpty() && !etag.startsWith(QStringLiteral("W/")) ? etag : lastModified;
-    const bool fromZero = w.RegetPos() == 0;
-    if (fromZero) {
-        const QDateTime modified = QDateTime::fromString(lastModified, Qt::RFC2822Date);
-        job_.FileDateTime = modified.isValid() ? oleFromDateTime(modified) : oleNow();
-    }
+    // The file's date: from the answer that starts the file, or from the first answer of a
+    // resumed run when the date is not known yet (vantrel-get keeps no list).
+    const std::optional<QDateTime> modified =
+        parseHttpDate(header.value("Last-Modified").value_or(""));
+    if (w.RegetPos() == 0)
+        job_.FileDateTime = modified ? oleFromDateTime(*modified) : oleNow();
+    else if (job_.FileDateTime < 0 && modified)
+        job_.FileDateTime = oleFromDateTime(*modified);
+
+    // The address that answered, when a redirect led there.
+    TURLRec current;
+    const bool redirected = current.SetURL(job_.CurrentURL()) && w.GetURL() != current.GetURL();
 
     // The target's name, from the answer, while nothing is received.
     if (&c == HTTPs.front().get() && job_.BytesRead == 0 && !resumedRun_) {
@@ -285,12 +294,12 @@ void SegmentController::firstAnswer(TVTClient& c) {
         const bool derived =
             job_.FName == LinkFileName(job_.CurrentURL(), true) || job_.HasPlaceholderName();
         if (!job_.flNameChanged && derived) {
-            if (w.GetURL() != job_.CurrentURL()) {
-                const QString redirected = LinkFileName(w.GetURL(), true);
-                if (!redirected.isEmpty()) name = redirected;
+            if (redirected) {
+                const QString redirectedName = LinkFileName(w.GetURL(), true);
+                if (!redirectedName.isEmpty()) name = redirectedName;
             }
             const QString disposition =
-                ContentDispositionFileName(text(header.value("Content-Disposition").value_or("")));
+                ContentDispositionFileName(header.value("Content-Disposition").value_or(""));
             if (!disposition.isEmpty())
                 name = disposition;
             else if (job_.LastContentType.contains(QStringLiteral("application/pdf")) &&
@@ -315,6 +324,9 @@ void SegmentController::firstAnswer(TVTClient& c) {
         }
         job_.flNameChanged = true;
     }
+    // Later connections go straight to the address that answered: the redirect is followed
+    // once, not by every request (a link that works once keeps working).
+    if (redirected) job_.SelectAlternate(w.GetURL());
 
     // The size, and whether the server honours ranges.
     const auto range = header.contentRange();
@@ -333,9 +345,14 @@ void SegmentController::firstAnswer(TVTClient& c) {
             job_.FileLength = size;
             confirmRanges(asked > 0 || job_.BytesRead > 0);
         }
-    } else if (w.StatusCode() == 206 && length && job_.FileLength > 0 &&
-               std::abs(job_.BytesRead + *length - job_.FileLength - 1) <= 2) {
+    } else if (w.StatusCode() == 206 && length &&
+               asked + *length == (job_.FileLength > 0 ? job_.FileLength : *length)) {
+        // A range without Content-Range is taken only as the rest of the file from where it
+        // was asked: its length says so. It cannot show where another range would start, so
+        // a download that begins this way stays with the one connection.
+        if (job_.FileLength <= 0) job_.FileLength = *length;
         confirmRanges(true);
+        if (!resumedRun_) singleConnection_ = true;
     } else if (asked > 0 || resumedRun_) {
         job_.FileLength = size;
         refuseRanges(c);
@@ -353,7 +370,7 @@ void SegmentController::firstAnswer(TVTClient& c) {
     if (job_.StatusKind == JobStatus::kErrorStopped) return;
     if (!resumedRun_) {
         reserve();
-        if (job_.flCanResume && job_.FileLength > 0) cutIntoSections(c);
+        if (job_.flCanResume && job_.FileLength > 0 && !singleConnection_) cutIntoSections(c);
         checkpoint();
     }
     WriteProgramLog(QStringLiteral("/ReceiveHeader"));
@@ -451,9 +468,26 @@ void SegmentController::laterAnswer(TVTClient& c) {
         refuseRanges(c);
         return;
     }
+    if (w.StatusCode() == 206 && !range &&
+        w.RegetPos() + header.contentLength().value_or(-1) != job_.FileLength) {
+        fallBackToWholeFile(c, QStringLiteral("A range answer without Content-Range."));
+        return;
+    }
     if (w.StatusCode() == 200 && job_.flCanResume && w.RegetPos() > 0) {
         detail(c.name(), QStringLiteral("Received 200 Ok."));
         abortConnection(c, QStringLiteral("a whole file instead of a range"));
+    }
+}
+
+void SegmentController::fallBackToWholeFile(TVTClient& c, const QString& why) {
+    log(c.name(), 0, 0, why + QStringLiteral(" The file is read from its start without ranges."));
+    refuseRanges(c);
+    c.triedWithoutRange = true;
+    // The answer to a request without a range is a first answer: it tells the size again.
+    job_.flStarted = false;
+    if (!c.worker().Busy() && std::exchange(c.restartRequested, false)) {
+        c.worker().StartDelay = 0;
+        startConnection(c, true);
     }
 }
 
@@ -591,6 +625,11 @@ void SegmentController::onDone(TVTClient& c, int reason) {
         endedCleanly_ = chunked ? w.Complete()
                                 : reason == THTTPClient::kDoneClosed &&
                                       w.LastError() != THTTPClient::kSocketError;
+    }
+    if (w.LastError() == THTTPClient::kRangeMismatch) {
+        // Not a passing failure: the same ranges would be answered the same way.
+        fallBackToWholeFile(c, QStringLiteral("A range answer for another range than asked."));
+        return;
     }
     if (IsRedirectStatus(status) && followRedirect(c)) return;
     if (status == 416 && c.NextPos == 0 && !c.triedWithoutRange) {

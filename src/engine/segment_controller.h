@@ -96,6 +96,10 @@ private:
     // --- Decisions ---
     void confirmRanges(bool withMessage);
     void refuseRanges(TVTClient& answering);
+    // A server whose ranges cannot be trusted (an answer for another range than asked, or a
+    // range without Content-Range that is not the rest of the file): one connection reads the
+    // file from byte 0 without a Range, at once, instead of asking the same ranges again.
+    void fallBackToWholeFile(TVTClient& c, const QString& why);
     void cutIntoSections(TVTClient& first);
     bool help(TVTClient& c);
     bool retry(TVTClient& c, int reason);

@@ -8,6 +8,7 @@
 #include "engine/completion_runner.h"
 #include "engine/download_job.h"
 #include "platform/user_folders.h"
+#include "protocols/address_login.h"
 #include "protocols/proposed_file_name.h"
 
 namespace vantrel {
@@ -16,16 +17,21 @@ SingleDownload::SingleDownload(const Options& options, QObject* parent)
     : QObject(parent), job_(std::make_unique<TDClass>()) {
     const auto settings = CurrentSettings();
     TDClass& job = *job_;
-    job.SetURL(options.url);
+    // A login given in the address is sent as the job's login; the address itself (the
+    // referer, the log and the description line show it) carries none.
+    const AddressLogin split = SplitLogin(options.url);
+    job.SetURL(split.address);
+    job.UserName = options.userName.isEmpty() ? split.userName : options.userName;
+    job.Password = options.userName.isEmpty() ? split.password : options.password;
     job.UpdateProtocol();
     job.FFolder = UserFolders::withSlash(options.folder);
     job.flNameChanged = !options.name.isEmpty();
-    job.FName = options.name.isEmpty() ? proposedFileName(options.url)
+    job.FName = options.name.isEmpty() ? proposedFileName(split.address)
                                        : safeFileName(options.name, settings->DefFileName);
     job.DefaultName = job.FName;
     job.Threads = std::clamp(options.threads, 1, TDClass::kMaxThreads);
     job.RefererType = 1;
-    job.Comment = options.url;
+    job.Comment = split.address;
     // One job of its own: the same identifier every run, so its work file is its own.
     job.UniID = 0;
     job.IndexFile = job.DefaultIndexFile();

@@ -21,6 +21,9 @@ public:
         QString folder;
         QString name;  // empty: the name the address and the server propose
         int threads = 5;
+        // A login for the server; empty: the one the address carries, if any.
+        QString userName;
+        QString password;
     };
 
     enum class Result { kRunning, kComplete, kFailed, kStopped };

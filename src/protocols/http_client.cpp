@@ -426,13 +426,12 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
     const int code = header.statusCode();
     if (statusCode_ == 0) statusCode_ = code;
     const bool ranged = regetPos_ > 0 || regetTo_ != 0;
-    if (code == 206 && ranged && regetTo_ >= 0) {
-        // Data at the wrong offset is worse than no data.
-        const auto range = header.contentRange();
-        if (!range || range->first != curPos_) {
-            fail(QStringLiteral("Content-Range does not match the request."));
-            return;
-        }
+    const auto range = header.contentRange();
+    if (code == 206 && ranged && regetTo_ >= 0 && range && range->first != curPos_) {
+        // Data at the wrong offset is worse than no data. (Without a Content-Range only the
+        // owner, who knows the file's size, can tell whether the answer is the rest of it.)
+        fail(QStringLiteral("Content-Range does not match the request."), kRangeMismatch);
+        return;
     }
 
     chunked_ = header.isChunked();
@@ -441,11 +440,10 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
     qint64 length = chunked_ ? 0 : declared.value_or(0);
     if (!chunked_ && !declared) {
         // A range without a length is as long as the range.
-        if (const auto range = header.contentRange(); range && range->first >= 0)
-            length = range->last - range->first + 1;
+        if (range && range->first >= 0) length = range->last - range->first + 1;
     }
     // A range shortened while the request was on its way ends where it ends now.
-    if (length > 0 && code == 206 && regetTo_ > 0)
+    if (length > 0 && code == 206 && range && regetTo_ > 0)
         length = std::min(length, regetTo_ - curPos_ + 1);
     if (length > 0) {
         remaining_ = length;
@@ -688,10 +686,10 @@ void THTTPClient::finish() {
     phase_ = kIdle;
 }
 
-void THTTPClient::fail(const QString& message) {
+void THTTPClient::fail(const QString& message, int error) {
     finish();
     complete_ = false;
-    lastError_ = kProtocolError;
+    lastError_ = error;
     const Guard guard(this);
     status(message, kFinal);
     if (guard.alive()) end(kDoneError);

@@ -42,6 +42,7 @@ public:
         kHostNotFound = 3,
         kSocketError = 4,
         kProtocolError = 5,
+        kRangeMismatch = 6,  // a 206 for another range than asked: ranges cannot be trusted
     };
     // Where a transfer is before it is connected (Phase).
     enum PhaseValue {
@@ -183,7 +184,7 @@ private:
     void armTimer(int ms);
     void armSilenceTimer();
     void finish();
-    void fail(const QString& message);
+    void fail(const QString& message, int error = kProtocolError);
     void end(int code);
     bool resumeAfterBreak(bool lengthRequired);
     bool sendCredentialsAndCookies() const;

@@ -15,9 +15,9 @@
 #include "engine/download_job.h"
 #include "engine/unique_free_name.h"
 #include "platform/user_folders.h"
+#include "protocols/address_login.h"
 #include "protocols/percent_coding.h"
 #include "protocols/proposed_file_name.h"
-#include "protocols/url_rec.h"
 #include "shell/add_routine_seams.h"
 #include "shell/download_manager.h"
 #include "shell/settings_store.h"
@@ -276,13 +276,11 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
         job->FName = UniqueFreeName(job->FFolder, job->FName, job->WorkFileExtension);
 
     // Credentials travel in the job's fields, never inside its saved address.
-    TURLRec url;
-    if (url.SetURL(draft.address) && !url.UserName().isEmpty()) {
-        job->UserName = url.UserName().trimmed();
-        job->Password = url.Password().trimmed();
-        job->SetURL(url.GetURL());
-    } else {
-        job->SetURL(draft.address);
+    const AddressLogin split = SplitLogin(draft.address);
+    job->SetURL(split.address);
+    if (!split.userName.isEmpty()) {
+        job->UserName = split.userName;
+        job->Password = split.password;
     }
     // The link's own login wins over the template's, an add command's over both.
     applyAddValues(*job, draft.data ? &*draft.data : nullptr, draft.comment, draft.referer,
@@ -404,8 +402,15 @@ void LinkAdder::AddFromCommand(const HandOffLines& lines) {
         return;
     }
 
+    // A login inside the address is split off as on every other add path; the command's own
+    // login fields win.
+    const AddressLogin split = SplitLogin(address);
+    if (data.UserName.isEmpty()) {
+        data.UserName = split.userName;
+        data.Password = split.password;
+    }
     TDClass* job = manager_.createJob();
-    job->SetURL(address);
+    job->SetURL(split.address);
     seams_.fileIntoCategory(*job);
     applyTargetPath(*job, data.Path, fileName, true);
     job->Threads = static_cast<int>(

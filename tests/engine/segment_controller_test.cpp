@@ -197,21 +197,28 @@ TEST_F(SegmentControllerTest, AServerThatClosesOneByteShortIsNotDone) {
     EXPECT_GT(breaks, 1);
 }
 
-// Every request of a download behind a redirect goes through the redirect: the limit holds
-// for one chain of redirects, not for all the requests of a connection.
-TEST_F(SegmentControllerTest, EveryRequestMayBeRedirectedOnce) {
+// A download behind a redirect: the first request follows it, and every later request goes
+// straight to the address that answered (a link that works once keeps working, and a chain of
+// redirects is counted per request, not per connection).
+TEST_F(SegmentControllerTest, LaterRequestsGoToTheAddressThatAnswered) {
     const qint64 piece = 64 * 1024;
     const qint64 size = 30 * piece + 5;
     prepare(size, 1);
     server->maxAnswerBytes = piece;
-    server->override = [](const FakeWorker& w) -> QByteArray {
+    QStringList asked;
+    server->override = [&](const FakeWorker& w) -> QByteArray {
+        asked << w.GetURL();
         if (w.GetURL() == "http://host/file.bin") return "302 Location: http://cdn/file.bin\r\n";
         return {};
     };
     run(piece);
     EXPECT_TRUE(JobIsComplete(*job)) << job->ErrorText.toStdString();
     EXPECT_EQ(server->workers.size(), 1);
-    EXPECT_GT(server->workers.at(0)->starts, 2 * 30);  // each request asked twice
+    ASSERT_GT(asked.size(), 30);
+    EXPECT_EQ(asked.mid(0, 2), QStringList({"http://host/file.bin", "http://cdn/file.bin"}));
+    EXPECT_EQ(asked.count("http://host/file.bin"), 1);
+    EXPECT_EQ(job->CurrentURL(), "http://cdn/file.bin");
+    EXPECT_EQ(job->URL(), "http://host/file.bin");
     EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
 }
 

@@ -132,7 +132,7 @@ TEST_F(HttpClientNginxTest, ARedirectIsReportedAndCanBeFollowed) {
     EXPECT_EQ(client.StatusCode(), 302);
     const auto location = client.ResponseHeader().value("Location");
     ASSERT_TRUE(location.has_value());
-    const auto target = RedirectTarget(client.GetURL(), QString::fromLatin1(*location));
+    const auto target = RedirectTarget(client.GetURL(), *location);
     ASSERT_TRUE(target.has_value());
 
     recorder.doneCount = 0;

@@ -190,7 +190,24 @@ TEST_F(HttpClientTest, AContentRangeThatDoesNotMatchTheRequestIsRefused) {
     ASSERT_TRUE(recorder.waitForDone());
     EXPECT_EQ(test::headerValue(server.requests().value(0), "Range"), "bytes=100-199");
     EXPECT_EQ(recorder.events, QStringList{"done 4"});  // no header, no data at a wrong offset
-    EXPECT_EQ(client.LastError(), THTTPClient::kProtocolError);
+    // Its own cause: the owner falls back at once instead of asking the same range again.
+    EXPECT_EQ(client.LastError(), THTTPClient::kRangeMismatch);
+}
+
+// Without a Content-Range the worker cannot tell where the range starts: the answer goes to
+// the owner whole (it knows the file's size), not cut at the end that was asked.
+TEST_F(HttpClientTest, ARangeAnswerWithoutContentRangeGoesToTheOwnerWhole) {
+    server.onConnection(FaultScript()
+                            .expectRequest()
+                            .send(HttpReply(206).body(QByteArray(300, 'x')).bytes())
+                            .stall());
+    client.SetRegetPos(0);
+    client.SetRegetTo(99);
+    startOn("/f");
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.events.first(), "header 206");
+    EXPECT_EQ(recorder.body.size(), 300);
+    EXPECT_EQ(client.LastError(), THTTPClient::kNoError);
 }
 
 TEST_F(HttpClientTest, AHugeHeaderIsAnError) {

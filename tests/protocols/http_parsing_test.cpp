@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/chunked_decoder.h"
+#include "protocols/http_date.h"
 #include "protocols/http_request.h"
 #include "protocols/http_response_header.h"
 #include "protocols/redirect_target.h"
@@ -323,12 +324,37 @@ TEST(RedirectTarget, ResolvesEveryFormOfLocation) {
         {"f2.zip", "http://host:8080/dir/f2.zip"},
         {"../up.zip", "http://host:8080/up.zip"},
         {"  sp ace.zip ", "http://host:8080/dir/sp%20ace.zip"},
+        // The server's bytes of a non-ASCII path are escaped as they are, once.
+        {"/caf\xC3\xA9.bin", "http://host:8080/caf%C3%A9.bin"},
+        {"/caf\xE9.bin", "http://host:8080/caf%E9.bin"},
+        {"/caf%C3%A9.bin", "http://host:8080/caf%C3%A9.bin"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RedirectTarget("http://host:8080/dir/f.zip?q=1", c.location), c.target)
             << c.location;
     EXPECT_FALSE(RedirectTarget("http://host/dir/f", "").has_value());
     EXPECT_FALSE(RedirectTarget("http://host/dir/f", "mailto:someone").has_value());
+}
+
+// --- Dates ----------------------------------------------------------------------------------
+
+TEST(HttpDate, ReadsTheThreeFormsAndNothingElse) {
+    const QDateTime expected(QDate(2023, 1, 2), QTime(10, 0, 0), Qt::UTC);
+    for (const char* text : {"Mon, 02 Jan 2023 10:00:00 GMT", "Monday, 02-Jan-23 10:00:00 GMT",
+                             "Mon Jan  2 10:00:00 2023", "mon, 02 jan 2023 10:00:00 gmt",
+                             "Mon,  02 Jan 2023  10:00:00 GMT"}) {
+        const auto parsed = parseHttpDate(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(*parsed, expected) << text;
+    }
+    // RFC 850's two-digit years: never more than 50 years ahead.
+    EXPECT_EQ(parseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT")->date(), QDate(1994, 11, 6));
+    for (const char* text :
+         {"", "Mon, 02 Jan 2023 10:00:00", "Mon, 02 Jan 2023 10:00:00 CET",
+          "Mon, 31 Feb 2023 10:00:00 GMT", "Mon, 02 Foo 2023 10:00:00 GMT",
+          "Mon, 02 Jan 2023 25:00:00 GMT", "Mon, 02 Jan 2023 10:00 GMT", "2023-01-02T10:00:00Z",
+          "Mon Jan 2 10:00:00", "Mon, 02 Jan 12023 10:00:00 GMT"})
+        EXPECT_FALSE(parseHttpDate(text).has_value()) << text;
 }
 
 }  // namespace

@@ -240,6 +240,24 @@ TEST_F(HandOffTest, AddCommandsValidateTheirNumbers) {
     }
 }
 
+// However the address arrives, a login inside it moves to the job's login fields: no saved
+// address carries a password.
+TEST_F(HandOffTest, EveryAddPathSplitsTheLoginOffTheAddress) {
+    for (const char* mode : {"", "ADD", "ADDTOQUEUE", "DEFAULT", "START"}) {
+        SCOPED_TRACE(mode);
+        const int before = manager.jobs().Count();
+        QString text = "URL=http://alice:pw123@127.0.0.1:9/x.zip";
+        if (*mode) text += QStringLiteral("\r\nMode=%1").arg(QLatin1String(mode));
+        receiver.receive(0, text);
+        pump();
+        ASSERT_EQ(manager.jobs().Count(), before + 1);
+        const TDClass* added = job(before);
+        EXPECT_EQ(added->URL(), "http://127.0.0.1:9/x.zip");
+        EXPECT_EQ(added->UserName, "alice");
+        EXPECT_EQ(added->Password, "pw123");
+    }
+}
+
 TEST_F(HandOffTest, AnAddCommandCarriesItsPropertiesAndStarts) {
     const QString headers = QString::fromLatin1(
         QByteArray("Authorization: Basic " + QByteArray("me:pw").toBase64() + "\r\n").toBase64());
