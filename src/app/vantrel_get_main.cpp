@@ -119,6 +119,14 @@ int main(int argc, char** argv) {
     SingleDownload download(options);
     const bool quiet = parser.isSet(QStringLiteral("q"));
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    // What goes wrong while the download runs (a saved state that cannot be used, say) is
+    // said at once; the error that ends it is said at the end.
+    QObject::connect(
+        &download.job(), &TDClass::OnLog,
+        [&](TDClass* job, const QString&, int, int code, int kind, const QString& text) {
+            if (kind == 54 && code == 79 && job->StatusKind == JobStatus::kRunning)
+                printError(text);
+        });
     QTimer progress;
     QElapsedTimer sinceLine;
     sinceLine.start();

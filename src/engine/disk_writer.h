@@ -70,10 +70,11 @@ public:
     // happens in order; a failure skips the rest until close().
     std::shared_ptr<Channel> open(const QString& path, Listener listener);
 
-    // Makes room for `dataEnd` bytes of data plus the index area: allocated at once with
-    // fallocate (a sparse size where the file system cannot), never by writing data bytes.
-    // With `knownSize` false the data area grows as data arrives. `received` is what the file
-    // holds already (from an earlier run); it is made durable first.
+    // Makes the file `dataEnd` bytes of data plus the index area long (sparse), after checking
+    // that the disk has room for it; the disk is then allocated in steps ahead of the data as
+    // it is written (fallocate), never by writing data bytes. With `knownSize` false the data
+    // area grows as data arrives. `received` is what the file holds already (from an earlier
+    // run); it is made durable first.
     void reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize,
                  const TMapClass& received);
     void write(const std::shared_ptr<Channel>& channel, qint64 position, Piece piece);
@@ -81,8 +82,9 @@ public:
     PiecePool& pool() { return pool_; }
     // Writes the index behind the data, after everything queued before.
     void saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request);
-    // Closes the file once everything before is written; `closed` follows.
-    void close(const std::shared_ptr<Channel>& channel);
+    // Closes the file once everything before is written; `closed` follows. With `remove` the
+    // file goes too: a run that received nothing gives its reservation back.
+    void close(const std::shared_ptr<Channel>& channel, bool remove = false);
 
     // With writing off, pieces are counted as written without touching the disk.
     void setWritingEnabled(bool on) { writingEnabled_ = on; }
@@ -131,6 +133,8 @@ private:
     friend class DiskWriter;
 
     bool prepareFor(qint64 end, int* error);
+    // Allocates the disk for [first, end) and a step beyond, unless it is allocated already.
+    bool reserveAhead(qint64 first, qint64 end, int* error);
     bool writeIndexArea(int* error);
     QByteArray composeIndex(const IndexRequest& request) const;
     bool syncNow(int* error);
@@ -147,7 +151,9 @@ private:
     qint64 dataEnd_ = 0;
     qint64 indexAreaSize_ = 0;
     QByteArray indexText_;
-    TMapClass written_;  // work-file positions written in this file
+    TMapClass written_;      // work-file positions written in this file
+    TMapClass allocated_;    // work-file positions reserved on the disk
+    bool reserving_ = true;  // the file system allocates ahead (fallocate)
     std::chrono::steady_clock::time_point lastSyncRequest_{};
 
     // Shared with the sync thread.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "common/letter_pair_codec.h"
 #include "common/settings_record.h"
@@ -11,6 +12,7 @@
 #include "engine/download_job.h"
 #include "engine/line_break_codec.h"
 #include "engine/work_file_layout.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -35,8 +37,10 @@ std::pair<QString, QString> decodeLogin(const QString& pairs) {
 JobIndex JobIndex::read(const TDClass& job) {
     JobIndex result;
     const QString path = job.WorkFilePath();
-    if (const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-        fd.valid()) {
+    const RegularFile opened = openRegularFile(path, O_RDONLY, Creation::kExisting);
+    if (!opened.ok() && opened.error != ENOENT)
+        result.problem = path + QStringLiteral(": ") + opened.reason;
+    if (const UniqueFd fd(opened.fd); fd.valid()) {
         struct stat st {};
         ::fstat(fd.get(), &st);
         WorkFileLayout::EmbeddedIndex embedded =
@@ -62,6 +66,11 @@ JobIndex JobIndex::read(const TDClass& job) {
     result.size = result.index.ReadNumber(kFile, u"Size", -1);
     result.sections =
         readTaskSections(result.index, result.size, result.external, job.NamePrefix(), sameBoot);
+    // Without a size (a download of unknown length) there is nothing to resume, and nothing
+    // is damaged either.
+    if (!result.sections.ok && result.size > 0)
+        result.problem =
+            (result.external ? job.IndexFile : path) + QStringLiteral(": ") + result.sections.error;
     return result;
 }
 

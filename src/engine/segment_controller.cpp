@@ -125,6 +125,8 @@ void SegmentController::stopRun(std::function<void()> done) {
     // complete one needs no index: completion cuts it off.
     const bool complete = job_.FileLength >= 0 ? job_.BytesRead >= job_.FileLength : endedCleanly_;
     if (keepData && job_.BytesRead > 0 && !complete) checkpoint(true);
+    // A run that received nothing leaves nothing: its reservation is given back.
+    const bool nothingReceived = !complete && job_.BytesRead == 0 && map_.isEmpty();
     HTTPs.clear();
     held_.clear();
     job_.HTTPWrk = 0;
@@ -133,7 +135,7 @@ void SegmentController::stopRun(std::function<void()> done) {
         return;
     }
     stopDone_ = std::move(done);
-    writer_->close(channel_);
+    writer_->close(channel_, nothingReceived);
 }
 
 // --- Connections ----------------------------------------------------------------------------
@@ -308,21 +310,22 @@ void SegmentController::firstAnswer(TVTClient& c) {
         }
         name = safeFileName(name, settings->DefFileName);
         if (name != job_.FName) {
-            if (job_.NameTaken(name)) {
-                if (settings->OverwriteMode == 3) {
-                    job_.ErrorText = withLineBreaks(Msg(192));
-                    job_.StatusKind = JobStatus::kErrorStopped;
-                    job_.Stop();
-                    return;
-                }
-                if (settings->OverwriteMode == 2) {
-                    name = UniqueFreeName(job_.FFolder, name, job_.WorkFileExtension);
-                    log(c.name(), 54, 0, Msg(282));
-                }
+            if (settings->OverwriteMode == 2 && job_.NameTaken(name)) {
+                name = UniqueFreeName(job_.FFolder, name, job_.WorkFileExtension);
+                log(c.name(), 54, 0, Msg(282));
             }
             job_.FName = name;
         }
         job_.flNameChanged = true;
+    }
+    // A file of that name, finished or not, is never touched under OverwriteMode 3: the
+    // download stops at its first answer, before anything is fetched.
+    if (!channel_ && job_.BytesRead == 0 && !resumedRun_ && settings->OverwriteMode == 3 &&
+        job_.NameTaken(job_.FName)) {
+        job_.ErrorText = job_.FName + QStringLiteral(": ") + withLineBreaks(Msg(192));
+        job_.StatusKind = JobStatus::kErrorStopped;
+        job_.Stop();
+        return;
     }
     // Later connections go straight to the address that answered: the redirect is followed
     // once, not by every request (a link that works once keeps working).
@@ -901,6 +904,16 @@ void SegmentController::RestartConnection(const QString& name) {
 // --- Work file and index --------------------------------------------------------------------
 
 void SegmentController::openWorkFile() {
+    // A fresh download under OverwriteMode 2 claims its name by creating its work file, in
+    // the same step as it finds the name free.
+    if (CurrentSettings()->OverwriteMode == 2 && job_.BytesRead == 0 && !resumedRun_) {
+        const QString name = ClaimUniqueFreeName(job_.FFolder, job_.FName, job_.WorkFileExtension);
+        if (name != job_.FName) {
+            job_.FName = name;
+            job_.flNameChanged = true;
+            log(job_.NamePrefix() + QLatin1Char('0'), 54, 0, Msg(282));
+        }
+    }
     workFilePath_ = job_.WorkFilePath();
     DiskWriter::Listener listener;
     listener.drained = [this] { releaseHeld(); };
@@ -938,7 +951,9 @@ DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
     DiskWriter::IndexRequest request;
     TIndFile& index = request.file;
     constexpr QStringView kFile = TIndFile::kFileSection;
-    JobIndex::writeJob(index, job_, std::max<qint64>(HTTPs.size(), job_.Threads));
+    // Every section's number is below the count, also after connections were dropped.
+    JobIndex::writeJob(
+        index, job_, std::max<qint64>({qint64(HTTPs.size()), job_.Threads, nextConnectionNumber_}));
     const double elapsed = oleNow() + job_.ElapsedTime - job_.LastStartTime;
     if (job_.LastStartTime >= 0 && elapsed > 0) index.WriteDate(kFile, u"ElapsedTime", elapsed);
     if (!validator_.isEmpty()) index.WriteText(kFile, u"Validator", validator_);
@@ -958,6 +973,7 @@ void SegmentController::loadSavedProgress() {
     if (isStreamingProtocol(job_.Protocol)) return;
     const JobIndex found = JobIndex::read(job_);
     map_.Clear();
+    if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
     if (!found.found) return;
     if (found.belongsTo(job_)) {
         found.applyTo(job_, map_);
@@ -975,7 +991,13 @@ void SegmentController::markReceived(qint64 length) {
 
 bool SegmentController::resumeFromIndex() {
     const JobIndex found = JobIndex::read(job_);
-    if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
+    if (!found.problem.isEmpty()) {
+        // Starting over costs the user time: they are told why.
+        const QString text = QStringLiteral("The saved state of the download cannot be used (") +
+                             found.problem + QStringLiteral("); it starts over.");
+        WriteProgramLog(text);
+        log(job_.NamePrefix() + QLatin1Char('0'), 54, 79, text);
+    }
     if (!found.canResume() || found.sections.sections.isEmpty() || !found.belongsTo(job_))
         return false;
 

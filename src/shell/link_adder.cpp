@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <tuple>
 
 #include "common/message_table.h"
@@ -329,13 +330,12 @@ void LinkAdder::continueQueues() {
 
 void LinkAdder::ParseAddAll(bool allChecked) {
     QList<UserInterface::OfferedLink> offered;
-    QList<PendingLink> seen;
+    // A page may hand over tens of thousands of links: repeats are found by hash.
+    QSet<std::pair<QString, QString>> seen;
     for (const PendingLink& link : std::as_const(pendingLinks_)) {
-        const bool repeat = std::any_of(seen.begin(), seen.end(), [&](const PendingLink& s) {
-            return s.address == link.address && s.comment == link.comment;
-        });
-        if (repeat) continue;
-        seen << link;
+        const auto key = std::pair(link.address, link.comment);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
         offered << UserInterface::OfferedLink{
             link, allChecked || seams_.passesFileTypeFilter(link.address)};
     }
