@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <algorithm>
@@ -262,7 +263,8 @@ void DiskWriter::perform(Op& op) {
             }
             channel.knownSize_ = op.knownSize;
             channel.indexAreaSize_ =
-                std::max<qint64>(channel.indexAreaSize_, WorkFileLayout::kAreaStep);
+                std::max(channel.indexAreaSize_,
+                         WorkFileLayout::indexAreaSizeWithRecordFor(channel.indexText_.size()));
             if (op.knownSize) {
                 // The file takes its whole size at once, sparse; the disk is reserved in steps
                 // ahead of the data (reserveAhead), never far beyond what arrived. A file of
@@ -270,6 +272,7 @@ void DiskWriter::perform(Op& op) {
                 // the new end.
                 channel.dataEnd_ = op.position;
                 channel.allocated_ = op.received;
+                channel.recordNext_ = -1;  // until the index is written at the new end
                 const qint64 fileSize = op.position + channel.indexAreaSize_;
                 if (writing && !roomFor(channel.fd_, fileSize, &error, &reason)) {
                     ok = false;
@@ -292,7 +295,8 @@ void DiskWriter::perform(Op& op) {
                 } else {
                     ok = (end <= channel.dataEnd_ || channel.prepareFor(end, &error)) &&
                          channel.reserveAhead(op.position, end, &error) &&
-                         writeFully(channel.fd_, op.piece.data(), length, op.position, &error);
+                         writeFully(channel.fd_, op.piece.data(), length, op.position, &error) &&
+                         channel.recordPiece(op.position, length, &error);
                 }
             }
             if (ok && !channel.failed_) channel.written_.Add(length, op.position);
@@ -393,7 +397,8 @@ bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {
     // An unknown size grows in steps that widen with the data, and the index moves behind.
     qint64 dataEnd = dataEnd_;
     if (end > dataEnd) dataEnd += (end / kGrowthStep + 1) * kGrowthStep;
-    indexAreaSize_ = std::max<qint64>(indexAreaSize_, WorkFileLayout::kAreaStep);
+    indexAreaSize_ =
+        std::max(indexAreaSize_, WorkFileLayout::indexAreaSizeWithRecordFor(indexText_.size()));
     if (::ftruncate(fd_, dataEnd + indexAreaSize_) != 0) {
         *error = errno;
         return false;
@@ -404,13 +409,28 @@ bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {
 
 bool DiskWriter::Channel::writeIndexArea(int* error) {
     // The area only grows: the trailer must stay in the file's last 16 bytes.
-    const qint64 needed = WorkFileLayout::indexAreaSizeFor(indexText_.size());
+    const qint64 needed = WorkFileLayout::indexAreaSizeWithRecordFor(indexText_.size());
     if (needed > indexAreaSize_) {
         if (!allocate(fd_, dataEnd_ + needed, error)) return false;
         indexAreaSize_ = needed;
     }
     const QByteArray area = WorkFileLayout::encodeIndexArea(indexText_, dataEnd_, indexAreaSize_);
-    return writeFully(fd_, area.constData(), area.size(), dataEnd_, error);
+    if (!writeFully(fd_, area.constData(), area.size(), dataEnd_, error)) return false;
+    // The record behind it starts empty; a file of unknown size keeps none (it cannot resume).
+    recordNext_ = knownSize_ ? dataEnd_ + WorkFileLayout::recordStart(indexText_.size()) : -1;
+    recordEnd_ = dataEnd_ + indexAreaSize_ - WorkFileLayout::kTrailerSize;
+    textCrc_ = quint32(::crc32(::crc32(0L, Z_NULL, 0),
+                               reinterpret_cast<const Bytef*>(indexText_.constData()),
+                               uInt(indexText_.size())));
+    return true;
+}
+
+bool DiskWriter::Channel::recordPiece(qint64 position, qint64 length, int* error) {
+    if (recordNext_ < 0 || recordNext_ + WorkFileLayout::kRecordSize > recordEnd_) return true;
+    const QByteArray record = WorkFileLayout::encodeWrittenPiece(textCrc_, position, length);
+    if (!writeFully(fd_, record.constData(), record.size(), recordNext_, error)) return false;
+    recordNext_ += record.size();
+    return true;
 }
 
 }  // namespace vantrel

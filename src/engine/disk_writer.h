@@ -27,7 +27,9 @@ namespace vantrel {
 // the data path never waits for the disk. Every index written claims two things per section:
 // what has reached the disk ("Start", safe across a power cut) and what has been written to
 // the file ("Written", safe across a crash of the program, valid while the machine has not
-// restarted). An index never claims a byte the file does not hold.
+// restarted). Behind the index, every piece written is recorded as well, so that a crash of
+// the program loses only what had not reached the file yet (WorkFileLayout). An index never
+// claims a byte the file does not hold.
 class DiskWriter : public QObject {
     Q_OBJECT
 
@@ -135,6 +137,8 @@ private:
     bool prepareFor(qint64 end, int* error);
     // Allocates the disk for [first, end) and a step beyond, unless it is allocated already.
     bool reserveAhead(qint64 first, qint64 end, int* error);
+    // Appends the piece just written to the record behind the index (while there is room).
+    bool recordPiece(qint64 position, qint64 length, int* error);
     bool writeIndexArea(int* error);
     QByteArray composeIndex(const IndexRequest& request) const;
     bool syncNow(int* error);
@@ -151,6 +155,11 @@ private:
     qint64 dataEnd_ = 0;
     qint64 indexAreaSize_ = 0;
     QByteArray indexText_;
+    // Where the next record of a written piece goes (-1: none until the index is written),
+    // the end of their room, and the check value of the index text they follow.
+    qint64 recordNext_ = -1;
+    qint64 recordEnd_ = 0;
+    quint32 textCrc_ = 0;
     TMapClass written_;      // work-file positions written in this file
     TMapClass allocated_;    // work-file positions reserved on the disk
     bool reserving_ = true;  // the file system allocates ahead (fallocate)

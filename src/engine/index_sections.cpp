@@ -163,6 +163,22 @@ IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool ex
     return result;
 }
 
+void advanceOverWritten(IndexSections& read, const TMapClass& written, qint64 fileLength) {
+    if (!read.ok || written.isEmpty()) return;
+    QList<TaskSection> left;
+    TMapClass remaining;
+    for (TaskSection section : std::as_const(read.sections)) {
+        section.start = std::min(
+            section.end + 1, written.FirstMissing(section.start - section.offset) + section.offset);
+        if (section.start > section.end) continue;
+        remaining.Add(section.end - section.start + 1, section.start - section.offset);
+        left << section;
+    }
+    remaining.Invert(fileLength);
+    read.sections = left;
+    read.received = remaining;
+}
+
 void writeTaskSection(TIndFile& index, const TaskSection& section, std::optional<qint64> written) {
     index.WriteNumber(section.name, kStart, section.start);
     index.WriteNumber(section.name, kEnd, section.end);

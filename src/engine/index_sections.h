@@ -53,6 +53,11 @@ inline constexpr qint64 kMaxIndexPosition = qint64(1) << 52;
 IndexSections readTaskSections(const TIndFile& index, qint64 fileLength, bool external,
                                QStringView prefix, bool trustWritten = false);
 
+// Moves each section's start past what `written` (work-file ranges) holds from there on: the
+// pieces written after the index was. Sections left with nothing are dropped and `received`
+// is made again.
+void advanceOverWritten(IndexSections& read, const TMapClass& written, qint64 fileLength);
+
 // Writes a task section as readTaskSections reads it, with `written` (how far the connection
 // had written to the file, beyond what reached the disk) when known.
 void writeTaskSection(TIndFile& index, const TaskSection& section,

@@ -43,9 +43,11 @@ constexpr qint64 kFirstRequestSpan = 1024 * 1024;
 // The index is saved this often while data arrives (the data it claims was written first).
 constexpr int kTickMs = 250;
 constexpr int kTicksPerSecond = 1000 / kTickMs;
-// ... and after this much data, whichever comes first: at full speed a quarter of a second is
-// a lot of data to fetch again after a crash.
+// ... and after this much data, whichever comes first. (Pieces written in between are recorded
+// behind the index as they are written.)
 constexpr qint64 kCheckpointBytes = 32 * 1024 * 1024;
+// Received bytes wait at most this long in a connection's piece before they go to the disk.
+constexpr qint64 kMaxBufferAgeMs = 20;
 // The end of the download: rates are taken over this much time, a connection without data
 // for kSilentMs is taken over by a race, and no section of less than kTailFloor bytes, or
 // that ends within kMinTakeoverSeconds, is taken over at all.
@@ -569,6 +571,7 @@ void SegmentController::keep(TVTClient& c, const char* data, qint64 length) {
         c.NextPos += length;
         return;
     }
+    if (c.buffered() == 0) c.bufferedSinceMs = c.lastDataMs;
     Piece* piece = &c.buffer(writer_->pool());
     if (data == piece->freeRoom()) {
         // Read in place (BodyBuffer): only counted.
@@ -587,7 +590,9 @@ void SegmentController::keep(TVTClient& c, const char* data, qint64 length) {
             length -= part;
         }
     }
-    if (piece->room() == 0) flush(c);
+    // A piece goes to the disk when it is full, or when its first byte has waited long
+    // enough: a crash of the program loses only what has not reached the file.
+    if (piece->room() == 0 || c.lastDataMs - c.bufferedSinceMs >= kMaxBufferAgeMs) flush(c);
 }
 
 void SegmentController::flush(TVTClient& c) {
@@ -1218,6 +1223,9 @@ bool SegmentController::resumeFromIndex() {
 
 void SegmentController::tick() {
     releaseHeld();
+    const qint64 now = clock_();
+    for (auto& c : HTTPs)
+        if (c->buffered() > 0 && now - c->bufferedSinceMs >= kMaxBufferAgeMs) flush(*c);
     paceTick();
     if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
     if (++ticks_ % kTicksPerSecond != 0) return;

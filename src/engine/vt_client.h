@@ -67,6 +67,8 @@ public:
     // The remote position up to which everything was handed to the writer.
     qint64 handedOver() const { return NextPos - buffer_.size(); }
     qint64 buffered() const { return buffer_.size(); }
+    // The controller's clock when the first byte now in the buffer arrived.
+    qint64 bufferedSinceMs = 0;
     // Takes the buffered bytes; the next ones go to a fresh piece.
     Piece takeBuffer() { return std::move(buffer_); }
     // Room for at least one byte in the buffer: a fresh piece from `pool` when it has none.

@@ -226,6 +226,39 @@ TEST_F(VantrelGetNginxTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
     EXPECT_LT(servedBytes(), size * 4);
 }
 
+// Killed with SIGKILL at random moments, each next run fetches again only what was on its way
+// when the program died (socket buffers, a piece younger than a few milliseconds): what was
+// written to the file counts, even when the index was last written before it. The test
+// reports the bytes fetched again per kill.
+TEST_F(VantrelGetNginxTest, AKillLosesOnlyWhatWasInFlight) {
+    NginxServer::Options options;
+    options.limitRate = "2m";
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
+    const qint64 size = 48 * 1024 * 1024;
+    ASSERT_TRUE(nginx.addPatternFile("/f.bin", size, 6));
+    QRandomGenerator random(20261215);
+    int kills = 0;
+    for (int round = 0; round < 5; ++round) {
+        QProcess victim;
+        ASSERT_NO_FATAL_FAILURE(launch(victim, {"-n", "8", "-o", "f.bin", nginx.url("/f.bin")}));
+        QTest::qWait(300 + random.bounded(600));
+        victim.kill();
+        victim.waitForFinished(5000);
+        if (QFile::exists(outFile("f.bin"))) break;  // it finished first
+        ++kills;
+    }
+    const Run last = run({"-n", "8", "-o", "f.bin", nginx.url("/f.bin")});
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("f.bin")) == patternBytes(0, size, 6));
+    const qint64 again = servedBytes() - size;
+    std::fprintf(stderr, "fetched again: %lld bytes over %d kills (%lld per kill)\n",
+                 static_cast<long long>(again), kills,
+                 static_cast<long long>(kills ? again / kills : 0));
+    // Eight connections at 2 MB/s: a quarter of a second of data is 4 MB; what is in the
+    // sockets' buffers stays well below.
+    EXPECT_LT(again, kills * 1536 * 1024);
+}
+
 TEST_F(VantrelGetNginxTest, StoppedBySignalItResumesWithTheSameArguments) {
     NginxServer::Options options;
     options.limitRate = "2m";
