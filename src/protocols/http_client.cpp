@@ -6,15 +6,23 @@
 
 #include "common/settings_record.h"
 #include "protocols/cookie_store.h"
+#include "protocols/ftp_session.h"
 #include "protocols/host_resolver.h"
 #include "protocols/http_request.h"
+#include "protocols/local_file_source.h"
+#include "protocols/proxy_handshake.h"
 #include "protocols/tcp_channel.h"
+#include "protocols/tls_channel.h"
+#include "protocols/tls_context.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr int kResolveSlot = 1;
+constexpr int kResolveTargetSlot = 2;
+// A tunnel's reply is read in small pieces: what follows it belongs to the protocol.
+constexpr qint64 kHandshakeReadBytes = 4096;
 constexpr int kFreshAttempts = 1000000;
 // A refusal that comes this fast is reported only a second later, so that an owner that
 // retries at once does not spin.
@@ -51,6 +59,9 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
 
 THTTPClient::~THTTPClient() {
     resolver_.Cancel(this, kResolveSlot);
+    resolver_.Cancel(this, kResolveTargetSlot);
+    dropFtp();
+    delete localFile_;
 }
 
 // --- Address ------------------------------------------------------------------------------
@@ -109,9 +120,18 @@ void THTTPClient::SetRegetTo(qint64 value) {
     if (value == regetTo_) return;
     regetTo_ = value;
     // A range that now ends earlier: whatever the server sends beyond the new end is not
-    // taken. (A server that sends less than was asked keeps its own, smaller count.)
-    if (value > 0 && remaining_ != kUnknown && !(url_.Protocol() == kHTTP && statusCode_ == 200))
-        remaining_ = std::clamp<qint64>(value - curPos_ + 1, 0, remaining_);
+    // taken. (A server that sends less than was asked keeps its own, smaller count.) Without
+    // closed ranges the server sends to the end of the file, so the range may grow as well.
+    if (value > 0 && remaining_ != kUnknown && !(url_.Protocol() == kHTTP && statusCode_ == 200)) {
+        const qint64 wanted = value - curPos_ + 1;
+        remaining_ = ClosedRanges() || !headerDone_ ? std::clamp<qint64>(wanted, 0, remaining_)
+                                                    : std::max<qint64>(wanted, 0);
+        if (!ClosedRanges() && headerDone_) contentLength_ = curPos_ - regetPos_ + remaining_;
+    }
+}
+
+bool THTTPClient::ClosedRanges() const {
+    return !ftpDirect();
 }
 
 void THTTPClient::SetSuspend(bool on) {
@@ -123,14 +143,36 @@ void THTTPClient::SetSuspend(bool on) {
         channel_->setReading(true);
         armSilenceTimer();
     }
+    if (busy_ && localFile_) QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
 }
 
 // --- Start and Stop -----------------------------------------------------------------------
 
 bool THTTPClient::schemeSupported() const {
-    // HTTP through its own sockets, and FTP through an HTTP proxy; no tunnels yet.
-    const bool tunnel = ProxyType == 2 || ProxyType == 4 || ProxyType == 6;
-    return !tunnel && (url_.Protocol() == kHTTP || (url_.Protocol() == kFTP && ProxyType == 1));
+    const int scheme = url_.Protocol();
+    return scheme == kHTTP || scheme == kHTTPS || scheme == kFTP || scheme == kFILE;
+}
+
+// The proxy type that applies to the address: a site proxy (3) is FTP's, an RTSP proxy (5)
+// counts as none for HTTP(S) and as an HTTP proxy for FTP, and HTTPS reaches an HTTP proxy
+// through a CONNECT tunnel.
+int THTTPClient::effectiveProxyType() const {
+    if (ProxyHost.isEmpty()) return 0;
+    const int scheme = url_.Protocol();
+    if (scheme == kFTP) return ProxyType == 5 ? 1 : ProxyType;
+    if (ProxyType == 3 || ProxyType == 5) return 0;
+    if (scheme == kHTTPS && ProxyType == 1) return 6;
+    return ProxyType;
+}
+
+bool THTTPClient::tunnelled() const {
+    const int type = effectiveProxyType();
+    return type == 2 || type == 4 || type == 6;
+}
+
+// FTP spoken by the worker itself (not carried in HTTP by a proxy).
+bool THTTPClient::ftpDirect() const {
+    return url_.Protocol() == kFTP && effectiveProxyType() != 1;
 }
 
 bool THTTPClient::Start(bool resume) {
@@ -152,6 +194,13 @@ bool THTTPClient::Start(bool resume) {
     scanner_.reset();
     readingHeld_ = false;
     channel_.reset();
+    handshake_.reset();
+    dropFtp();
+    listing_.reset();
+    delete std::exchange(localFile_, nullptr);
+    dataLeg_ = false;
+    certificateRefused_ = false;
+    resumedTlsSession_ = false;
     resumed_ = resume;
     if (!resume) {
         attempts_ = kFreshAttempts;
@@ -173,6 +222,11 @@ bool THTTPClient::Start(bool resume) {
             armTimer(std::min(StartDelay, 1000));
             return true;
         }
+    }
+    if (url_.Protocol() == kFILE) {
+        transferOpen_ = true;
+        startLocalFile();
+        return true;
     }
     IfModifiedSince = IfModifiedSince.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (std::any_of(IfModifiedSince.begin(), IfModifiedSince.end(),
@@ -196,7 +250,7 @@ bool THTTPClient::Start(bool resume) {
     fields.rangeFromZero = RangeFromZero;
     fields.userAgent = UserAgent;
     fields.defaultUserAgent = settings->UserAgent;
-    fields.proxyType = ProxyType;
+    fields.proxyType = effectiveProxyType();
     fields.proxyUser = ProxyUser;
     fields.proxyPassword = ProxyPassword;
     fields.rawRequest = RawRequest;
@@ -217,15 +271,31 @@ bool THTTPClient::Start(bool resume) {
 }
 
 QString THTTPClient::connectHostName() const {
-    return ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyHost : url_.Host();
+    return effectiveProxyType() >= 1 ? ProxyHost : url_.Host();
 }
 
 quint16 THTTPClient::connectPort() const {
-    return static_cast<quint16>(ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyPort
-                                                                                   : url_.Port());
+    return static_cast<quint16>(effectiveProxyType() >= 1 ? ProxyPort : url_.Port());
 }
 
 void THTTPClient::lookUpAndConnect() {
+    // SOCKS4 names the target by its IPv4 address: it is looked up first.
+    if (effectiveProxyType() == 2 && targetAddress_.isNull()) {
+        const auto known = resolver_.Lookup(url_.Host());
+        if (!known) {
+            phase_ = kResolvingTarget;
+            status(QStringLiteral("Looking up host ") + url_.Host() + QStringLiteral("..."), kInfo);
+            armTimer(TimeOut);
+            const Guard guard(this);
+            resolver_.Request(this, kResolveTargetSlot, url_.Host(),
+                              [this, guard](const QList<QHostAddress>& addresses) {
+                                  if (guard.alive()) onTargetResolved(addresses);
+                              });
+            return;
+        }
+        onTargetResolved(*known);
+        return;
+    }
     const QString name = connectHostName();
     if (const auto known = resolver_.Lookup(name)) {
         addresses_ = *known;
@@ -241,6 +311,24 @@ void THTTPClient::lookUpAndConnect() {
                       [this, guard](const QList<QHostAddress>& addresses) {
                           if (guard.alive()) onHostResolved(addresses);
                       });
+}
+
+void THTTPClient::onTargetResolved(const QList<QHostAddress>& addresses) {
+    if (phase_ == kResolvingTarget) {
+        phase_ = kIdle;
+        timer_.stop();
+    }
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            targetAddress_ = address;
+            lookUpAndConnect();
+            return;
+        }
+    }
+    lastError_ = kHostNotFound;
+    busy_ = false;
+    status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" not found."), kFinal);
+    end(kDoneError);
 }
 
 void THTTPClient::onHostResolved(const QList<QHostAddress>& addresses) {
@@ -270,11 +358,7 @@ void THTTPClient::connectToNextAddress() {
                kInfo);
         connectClock_.start();
     }
-    channel_ = std::make_unique<TcpChannel>();
-    connect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
-    connect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
-    connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
-    connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+    newChannel();
     armTimer(TimeOut);
     if (!channel_->connectTo(addresses_.at(nextAddress_), connectPort())) {
         // Failed at once (no route, no such family): as a refusal, after the event loop.
@@ -301,9 +385,159 @@ void THTTPClient::onConnectFailed() {
     end(kDoneError);
 }
 
+void THTTPClient::newChannel() {
+    const bool tls = url_.Protocol() == kHTTPS && !dataLeg_;
+    channel_ = tls ? std::make_unique<TlsChannel>() : std::make_unique<TcpChannel>();
+    connect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
+    connect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
+    connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
+    connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+    if (tls) {
+        auto* secure = static_cast<TlsChannel*>(channel_.get());
+        connect(secure, &TlsChannel::secured, this, &THTTPClient::onSecured);
+        connect(secure, &TlsChannel::tlsFailed, this, &THTTPClient::onTlsFailed);
+    }
+}
+
 void THTTPClient::onConnected() {
     phase_ = kIdle;
     timer_.stop();
+    if (!dataLeg_) controlPeer_ = channel_->peerAddress();
+    if (tunnelled()) {
+        startTunnel();
+        return;
+    }
+    onTransportUp();
+}
+
+// The connection to the proxy is up: the handshake builds the tunnel to the site (or, for
+// FTP's data connection, to the port the server opened).
+void THTTPClient::startTunnel() {
+    const int type = effectiveProxyType();
+    ProxyHandshake::Target target;
+    target.host = url_.Host();
+    target.address = targetAddress_;
+    target.port = static_cast<quint16>(dataLeg_ ? dataPort_ : url_.Port());
+    ProxyHandshake::Options options;
+    options.user = ProxyUser;
+    options.password = ProxyPassword;
+    options.userAgent = UserAgent.isEmpty() ? CurrentSettings()->UserAgent : UserAgent;
+    options.acceptHttp11 = url_.Protocol() != kFTP;
+    const auto kind = type == 2   ? ProxyHandshake::Kind::kSocks4
+                      : type == 4 ? ProxyHandshake::Kind::kSocks5
+                                  : ProxyHandshake::Kind::kConnect;
+    handshake_ = std::make_unique<ProxyHandshake>(kind, target, options);
+    const QByteArray first = handshake_->start();
+    if (handshake_->state() == ProxyHandshake::State::kFailed) {
+        proxyFailure(ProxyHandshake::kProxyError,
+                     QStringLiteral("SOCKS4 needs the IPv4 address of ") + url_.Host() + QLatin1Char('.'),
+                     {});
+        return;
+    }
+    const Guard guard(this);
+    status(QStringLiteral("Proxy server connected. Waiting for reply."), kInfo);
+    if (!guard.alive()) return;
+    channel_->write(first);
+    channel_->setReading(true);
+    armSilenceTimer();
+}
+
+void THTTPClient::readTunnel() {
+    char buffer[kHandshakeReadBytes];
+    const qint64 n = channel_->read(buffer, kHandshakeReadBytes);
+    if (n == TcpChannel::kNothingYet) return;
+    if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
+        handshake_.reset();
+        lastError_ = kSocketError;
+        if (dataLeg_) {
+            fail(QStringLiteral("Data receive failed."));
+            return;
+        }
+        handleClose();
+        return;
+    }
+    lastData_.start();
+    const ProxyHandshake::Step step = handshake_->feed(QByteArrayView(buffer, n));
+    if (!step.send.isEmpty()) channel_->write(step.send);
+    if (step.state == ProxyHandshake::State::kFailed) {
+        handshake_.reset();
+        proxyFailure(step.failStatus, step.failText, step.replyText);
+        return;
+    }
+    if (step.state != ProxyHandshake::State::kEstablished) return;
+    handshake_.reset();
+    const Guard guard(this);
+    if (!step.replyText.isEmpty()) {
+        protocolText(QString::fromLatin1(step.replyText), kReceived);
+        if (!guard.alive()) return;
+    }
+    // What came after the reply is the first data of the protocol inside.
+    channel_->unread(step.rest);
+    onTunnelUp();
+}
+
+void THTTPClient::onTunnelUp() {
+    if (!dataLeg_) {
+        onTransportUp();
+        return;
+    }
+    // FTP's data connection: read only once the answer is made.
+    channel_->setReading(headerDone_ && !(suspend_ && headerDone_));
+    if (ftp_) ftp_->dataOpened();
+}
+
+// A proxy that refused is told to the owner as an answer of its own.
+void THTTPClient::proxyFailure(int status, const QString& text, const QByteArray& reply) {
+    const Guard guard(this);
+    if (!text.isEmpty()) {
+        this->status(text, kInfo);
+        if (!guard.alive()) return;
+    }
+    if (!reply.isEmpty() && reply.size() < ProxyHandshake::kMaxConnectReply) {
+        protocolText(QString::fromLatin1(reply), kReceived);
+        if (!guard.alive()) return;
+    }
+    dropFtp();
+    channel_.reset();
+    headerDone_ = false;
+    statusCode_ = 0;
+    interpretHeader(status == ProxyHandshake::kProxyUnauthorized
+                        ? QByteArrayLiteral("HTTP/1.0 407 Proxy Unauthorized\r\n\r\n")
+                        : QByteArrayLiteral("HTTP/1.0 500 Proxy/Gateway error\r\n\r\n"),
+                    nullptr, 0);
+}
+
+void THTTPClient::onTransportUp() {
+    if (url_.Protocol() == kHTTPS) {
+        auto* secure = static_cast<TlsChannel*>(channel_.get());
+        channel_->setReading(true);
+        armSilenceTimer();
+        secure->startTls(TlsContext::shared(), url_.Host(), static_cast<quint16>(url_.Port()));
+        return;
+    }
+    if (ftpDirect()) {
+        startFtp();
+        return;
+    }
+    sendRequest();
+}
+
+void THTTPClient::onSecured() {
+    resumedTlsSession_ = static_cast<TlsChannel*>(channel_.get())->resumedSession();
+    sendRequest();
+}
+
+void THTTPClient::onTlsFailed(const QString& reason, bool certificate) {
+    certificateRefused_ = certificate;
+    finish();
+    complete_ = false;
+    lastError_ = kTlsFailure;
+    const Guard guard(this);
+    status(QStringLiteral("Secure connection to %1 failed: %2.").arg(url_.Host(), reason), kFinal);
+    if (guard.alive()) end(kDoneError);
+}
+
+void THTTPClient::sendRequest() {
     status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" connected. Waiting for ") +
                url_.GetURL() + QStringLiteral("."),
            kInfo);
@@ -317,6 +551,7 @@ void THTTPClient::onConnected() {
 
 void THTTPClient::Stop(const QString& reason) {
     resolver_.Cancel(this, kResolveSlot);
+    resolver_.Cancel(this, kResolveTargetSlot);
     const bool wasBusy = busy_;
     finish();
     if (!wasBusy && !transferOpen_) return;
@@ -328,7 +563,15 @@ void THTTPClient::Stop(const QString& reason) {
 // --- Reading ------------------------------------------------------------------------------
 
 void THTTPClient::onReadable() {
+    if (localFile_) {
+        readLocalFile();
+        return;
+    }
     if (!channel_) return;
+    if (handshake_) {
+        readTunnel();
+        return;
+    }
     // A few reads per event while data keeps coming: fewer trips through the event loop.
     const Guard guard(this);
     for (int reads = 0; reads < kReadsPerEvent && guard.alive() && channel_; ++reads) {
@@ -342,7 +585,8 @@ void THTTPClient::onReadable() {
         char* target = nullptr;
         qint64 room = 0;
         // A plain body goes straight where the owner keeps it.
-        if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
+        if (headerDone_ && !chunked_ && !listing_ && BodyBuffer && remaining_ > 0)
+            target = BodyBuffer(&room);
         if (!target) {
             buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
             target = buffer_.data();
@@ -367,6 +611,12 @@ void THTTPClient::onReadable() {
 }
 
 void THTTPClient::handleBytes(const char* data, qint64 length) {
+    if (listing_) {
+        // An FTP folder listing becomes a page as it arrives.
+        const QByteArray page = listing_->feed(QByteArrayView(data, length));
+        if (!page.isEmpty()) handleBody(page.constData(), page.size());
+        return;
+    }
     if (headerDone_) {
         handleBody(data, length);
         return;
@@ -546,8 +796,22 @@ bool THTTPClient::sizeLimitPassed() const {
 }
 
 void THTTPClient::handleClose() {
+    if (ftp_ && dataLeg_ && headerDone_) {
+        // The end of FTP's data: the server's final reply tells whether it is all.
+        channel_.reset();
+        const Guard guard(this);
+        if (listing_) {
+            const QByteArray page = listing_->finish() + "</PRE>\r\n";
+            listing_.reset();
+            handleBody(page.constData(), page.size());
+            if (!guard.alive() || !busy_) return;
+        }
+        if (ftp_) ftp_->dataEnded();
+        return;
+    }
     if (remaining_ <= 0) complete_ = true;
     channel_.reset();
+    dropFtp();
     timer_.stop();
     if (!busy_) return;
     busy_ = false;
@@ -647,8 +911,10 @@ void THTTPClient::onTimer() {
             end(kDoneError);
             return;
         case kResolvingHost:
+        case kResolvingTarget:
         case kConnecting:
             resolver_.Cancel(this, kResolveSlot);
+            resolver_.Cancel(this, kResolveTargetSlot);
             phase_ = kIdle;
             status(QStringLiteral("Connection Timed out."), kFinal);
             end(kDoneTimeOut);
@@ -668,6 +934,7 @@ void THTTPClient::onTimeOutOfSilence() {
     if (!busy_) return;
     if (remaining_ == 0) complete_ = true;
     channel_.reset();
+    dropFtp();
     busy_ = false;
     const Guard guard(this);
     status(complete_ ? completionText(u"  .", false) : QStringLiteral("Connection Timed out."),
@@ -683,6 +950,10 @@ void THTTPClient::finish() {
     busy_ = false;
     timer_.stop();
     channel_.reset();
+    handshake_.reset();
+    dropFtp();
+    listing_.reset();
+    delete std::exchange(localFile_, nullptr);
     phase_ = kIdle;
 }
 
@@ -716,7 +987,198 @@ void THTTPClient::setHeader(QByteArray text) {
 }
 
 void THTTPClient::status(const QString& text, int kind) {
+    if (kind == kFinal) finalText_ = text;
     emit OnStatus(text, 0, kind);
+}
+
+// --- FTP ----------------------------------------------------------------------------------
+
+void THTTPClient::startFtp() {
+    FtpRequest request;
+    request.host = url_.Host();
+    request.port = url_.Port();
+    request.siteProxy = effectiveProxyType() == 3;
+    request.userName = url_.UserName();
+    request.password = url_.Password();
+    request.anonymousPassword = AnonymousPassword;
+    request.path = url_.Path();
+    request.dir = url_.Dir();
+    request.fileName = url_.FileName();
+    request.directory = url_.DirURL();
+    request.regetPos = regetPos_;
+    request.regetTo = regetTo_;
+    request.curPos = curPos_;
+    request.resumed = resumed_;
+    request.expectedSize = std::exchange(ExpectedSize, -1);
+    if (request.directory) request.expectedSize = 0;
+    request.passive = PassiveFTP;
+    request.autoResume = AutoResume;
+    request.sizeLimitKiB = SizeLimit;
+    request.extendedPassive = controlPeer_.protocol() == QAbstractSocket::IPv6Protocol;
+
+    const Guard guard(this);
+    status((request.siteProxy ? QStringLiteral("Proxy server")
+                              : QStringLiteral("Host ") + url_.Host()) +
+               QStringLiteral(" connected. Waiting for ") + url_.GetURL() + QStringLiteral("."),
+           kInfo);
+    if (!guard.alive()) return;
+    ftp_ = new FtpSession(request);
+    connect(ftp_, &FtpSession::status, this, [this](const QString& text, int kind) { status(text, kind); });
+    connect(ftp_, &FtpSession::protocolText, this,
+            [this](const QString& text, int direction) { protocolText(text, direction); });
+    connect(ftp_, &FtpSession::activity, this, [this] { lastData_.start(); });
+    connect(ftp_, &FtpSession::wantData, this, &THTTPClient::onFtpWantData);
+    connect(ftp_, &FtpSession::header, this, &THTTPClient::onFtpHeader);
+    connect(ftp_, &FtpSession::failed, this, [this](const QString& text) { fail(text); });
+    connect(ftp_, &FtpSession::sizeLimitExceeded, this, [this] {
+        finish();
+        complete_ = true;
+        const Guard alive(this);
+        status(QStringLiteral("File size limit exceed."), kFinal);
+        if (alive.alive()) end(kDoneSizeLimit);
+    });
+    connect(ftp_, &FtpSession::finished, this, &THTTPClient::onFtpFinished);
+    connect(ftp_, &FtpSession::controlClosed, this, &THTTPClient::onFtpControlClosed);
+    std::unique_ptr<TcpChannel> control = std::move(channel_);
+    control->disconnect(this);
+    ftp_->begin(std::move(control));
+    armSilenceTimer();
+}
+
+// Passive mode: the data connection goes to the server the control connection reached,
+// whatever address the server named (only its port is taken), or through the same proxy.
+void THTTPClient::onFtpWantData(quint16 port) {
+    dataLeg_ = true;
+    dataPort_ = port;
+    newChannel();
+    channel_->setReading(false);
+    const QHostAddress address = tunnelled() ? addresses_.value(nextAddress_) : controlPeer_;
+    const quint16 connectTo = tunnelled() ? connectPort() : port;
+    if (!channel_->connectTo(address, connectTo)) {
+        fail(QStringLiteral("Cannot create data socket."));
+        return;
+    }
+    // The data connection reports its connect through onConnected (phase stays 0).
+    disconnect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
+    disconnect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
+    connect(channel_.get(), &TcpChannel::connectFailed, this,
+            [this] { fail(QStringLiteral("Data receive failed.")); });
+    connect(channel_.get(), &TcpChannel::connected, this, [this] {
+        if (tunnelled()) {
+            startTunnel();
+            return;
+        }
+        onTunnelUp();
+    });
+}
+
+void THTTPClient::onFtpHeader(const QByteArray& text) {
+    const HttpResponseHeader header(text);
+    const int code = header.statusCode();
+    if (code == 206) {
+        if (const auto range = header.contentRange()) curPos_ = range->first;
+    } else if (code == 200) {
+        // From the start of the file, whatever was asked.
+        curPos_ = 0;
+    }
+    if (code >= 300) {
+        channel_.reset();
+        dropFtp();
+    }
+    const bool folder = url_.DirURL() && code == 200;
+    const Guard guard(this);
+    interpretHeader(text, nullptr, 0);
+    if (!guard.alive() || !busy_ || !channel_) return;
+    if (folder) listing_.emplace(QDate::currentDate());
+    // The data that arrived meanwhile is read now.
+    channel_->setReading(!suspend_);
+    if (suspend_) readingHeld_ = true;
+    armSilenceTimer();
+}
+
+void THTTPClient::onFtpFinished(bool confirmed) {
+    dropFtp();
+    // Only the server's word makes a transfer of unknown size whole; a known size must also
+    // have arrived to the last byte.
+    if (confirmed && (remaining_ == kUnknown || remaining_ <= 0)) {
+        remaining_ = 0;
+        complete_ = true;
+    } else {
+        lastError_ = kSocketError;
+    }
+    handleClose();
+}
+
+void THTTPClient::onFtpControlClosed() {
+    dropFtp();
+    if (!busy_) return;
+    lastError_ = kSocketError;
+    handleClose();
+}
+
+void THTTPClient::dropFtp() {
+    if (!ftp_) return;
+    ftp_->disconnect(this);
+    ftp_->abandon();
+    // It may be inside one of its own signals.
+    std::exchange(ftp_, nullptr)->deleteLater();
+}
+
+// --- Local files --------------------------------------------------------------------------
+
+void THTTPClient::startLocalFile() {
+    localFile_ = new LocalFileSource(url_.Path(), regetPos_, regetTo_);
+    const Guard guard(this);
+    const bool found = localFile_->kind() == LocalFileSource::Kind::kFile ||
+                       localFile_->kind() == LocalFileSource::Kind::kFolder;
+    status(QStringLiteral("Local file ") + localFile_->path() +
+               (found ? QStringLiteral(" found.") : QStringLiteral(" not found.")),
+           kInfo);
+    if (!guard.alive()) return;
+    if (localFile_->kind() == LocalFileSource::Kind::kUnreadable) {
+        statusCode_ = 500;
+        fail(QStringLiteral("Failed opening a file: ") + localFile_->errorText());
+        return;
+    }
+    const QByteArray header = localFile_->header();
+    interpretHeader(header, nullptr, 0);
+    if (!guard.alive() || !busy_) return;
+    // The body is read from the event loop, a block at a time, so Suspend holds it.
+    QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
+}
+
+void THTTPClient::readLocalFile() {
+    if (!busy_ || !localFile_) return;
+    if (suspend_) {
+        readingHeld_ = true;
+        return;
+    }
+    const Guard guard(this);
+    for (int reads = 0; reads < kReadsPerEvent && guard.alive() && busy_ && localFile_; ++reads) {
+        char* target = nullptr;
+        qint64 room = 0;
+        if (BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
+        if (!target) {
+            buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
+            target = buffer_.data();
+            room = kReceiveBlockBytes;
+        }
+        const qint64 n = localFile_->read(target, room);
+        if (n < 0) {
+            fail(QStringLiteral("Reading ") + localFile_->path() + QStringLiteral(" failed: ") +
+                 localFile_->errorText());
+            return;
+        }
+        if (n == 0) {
+            // A folder page has no length: it ends here.
+            remaining_ = 0;
+            handleBody(target, 0);
+            return;
+        }
+        handleBody(target, n);
+    }
+    if (guard.alive() && busy_ && localFile_)
+        QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
 }
 
 // `text` comes with its secrets masked: once for the whole block, not line by line.
