@@ -7,7 +7,10 @@ namespace vantrel {
 namespace {
 
 QByteArray portBytes(quint16 port) {
-    return QByteArray{char(port >> 8), char(port & 0xFF)};
+    QByteArray bytes(2, '\0');
+    bytes[0] = static_cast<char>(port >> 8);
+    bytes[1] = static_cast<char>(port & 0xFF);
+    return bytes;
 }
 
 QString hostPort(const QString& host, quint16 port) {
@@ -174,7 +177,7 @@ ProxyHandshake::Step ProxyHandshake::feed(QByteArrayView bytes) {
 }
 
 ProxyHandshake::Step ProxyHandshake::readSocks5Reply() {
-    if (buffer_.size() < 5) return {};
+    if (buffer_.size() < 2) return {};
     const uchar version = static_cast<uchar>(buffer_.at(0));
     const uchar reply = static_cast<uchar>(buffer_.at(1));
     if (version != 5)
@@ -186,6 +189,7 @@ ProxyHandshake::Step ProxyHandshake::readSocks5Reply() {
         return fail(kProxyError, QStringLiteral("The proxy refused the connection: ") + reason +
                                      QLatin1Char('.'));
     }
+    if (buffer_.size() < 5) return {};
     qsizetype addressLength = 0;
     switch (static_cast<uchar>(buffer_.at(3))) {
         case 1:
