@@ -190,7 +190,7 @@ void FtpSession::handle(const FtpReply& reply) {
                 const QByteArray date = ParseMdtmReply(reply.text);
                 if (!date.isEmpty()) lastModified_ = "Last-Modified: " + date + "\r\n";
             }
-            setType();
+            requestDataConnection();
             return;
         case Step::kType:
             if (!reply.ok()) {
@@ -199,7 +199,7 @@ void FtpSession::handle(const FtpReply& reply) {
                          : QStringLiteral("Binary mode failed."));
                 return;
             }
-            requestDataConnection();
+            afterType();
             return;
         case Step::kPasv: {
             const auto port = type != 2                   ? std::nullopt
@@ -275,6 +275,11 @@ void FtpSession::changeFolder() {
 }
 
 void FtpSession::afterFolder() {
+    // The type first: servers tell a binary file's size only in binary mode.
+    setType();
+}
+
+void FtpSession::afterType() {
     if (!request_.directory && request_.expectedSize < 0) {
         step_ = Step::kSize;
         send("SIZE", target(), QStringLiteral("Getting file length..."));
@@ -290,7 +295,7 @@ void FtpSession::queryDate() {
         send("MDTM", target(), QString());
         return;
     }
-    setType();
+    requestDataConnection();
 }
 
 void FtpSession::setType() {

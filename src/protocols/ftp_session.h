@@ -113,6 +113,7 @@ private:
     void sendPassword(const FtpReply& reply);
     void changeFolder();
     void afterFolder();
+    void afterType();
     void queryDate();
     void setType();
     void requestDataConnection();

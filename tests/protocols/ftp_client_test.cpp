@@ -37,9 +37,9 @@ FaultScript& logOnBytewise(FaultScript& script, const QByteArray& sizeReply, qui
     reply("331 Password please\r\n").expectLine();
     reply("230 Logged on\r\n").expectLine();
     reply("250 CWD ok\r\n").expectLine();
+    reply("200 Type set\r\n").expectLine();
     reply(sizeReply).expectLine();
     reply("213 20240102150405\r\n").expectLine();
-    reply("200 Type set\r\n").expectLine();
     reply(pasvReply(pasvHost, dataPort)).expectLine();
     return script;
 }
@@ -73,8 +73,8 @@ TEST(FtpClient, DownloadsWithRepliesCutIntoBytesAndTakesOnlyThePassivePort) {
     EXPECT_EQ(commands[0], "USER anonymous\r\n");
     EXPECT_TRUE(commands[1].startsWith("PASS ") && commands[1].contains('@'))
         << "an anonymous log-on sends an address as its password";
-    EXPECT_EQ(commands.mid(2, 6), (QByteArrayList{"CWD pub\r\n", "SIZE file.bin\r\n",
-                                                   "MDTM file.bin\r\n", "TYPE I\r\n", "PASV\r\n",
+    EXPECT_EQ(commands.mid(2, 6), (QByteArrayList{"CWD pub\r\n", "TYPE I\r\n", "SIZE file.bin\r\n",
+                                                   "MDTM file.bin\r\n", "PASV\r\n",
                                                    "RETR file.bin\r\n"}));
     EXPECT_TRUE(recorder.statusLines.contains("3: PASS ****"));
     EXPECT_FALSE(recorder.statusLines.join('\n').contains(commands[1].trimmed()));
@@ -92,8 +92,8 @@ TEST(FtpClient, ARangeRestartsAndIsAnsweredPartial) {
                              .send("220 ready\r\n").expectLine()
                              .send("331 pw\r\n").expectLine()
                              .send("230 ok\r\n").expectLine()
-                             .send("213 2000\r\n").expectLine()
                              .send("200 I\r\n").expectLine()
+                             .send("213 2000\r\n").expectLine()
                              .send(pasvReply("127.0.0.1", dataServer.port())).expectLine()
                              .send("350 Restarting\r\n").expectLine()
                              .send("150 go\r\n").stall());
@@ -121,9 +121,9 @@ TEST(FtpClient, AnUnknownSizeIsCompleteOnlyWithAFinalYes) {
         control.onConnection(FaultScript()
                                  .send("220 ready\r\n").expectLine()
                                  .send("230 no password needed\r\n").expectLine()
+                                 .send("200 I\r\n").expectLine()
                                  .send("550 SIZE not allowed\r\n").expectLine()
                                  .send("502 no MDTM\r\n").expectLine()
-                                 .send("200 I\r\n").expectLine()
                                  .send(pasvReply("127.0.0.1", dataServer.port())).expectLine()
                                  .send("150 go\r\n").pause(200).send(final).stall());
         THTTPClient client;
@@ -157,8 +157,9 @@ TEST(FtpClient, RefusalsBecomeAnswers) {
         script.send("220 ready\r\n").expectLine().send("331 pw\r\n").expectLine().send(c.passReply);
         if (!c.retrReply.isEmpty()) {
             script.expectLine().send("250 CWD ok\r\n")
+                .expectLine().send("200 I\r\n")
                 .expectLine().send("213 1\r\n").expectLine().send("213 20240101000000\r\n")
-                .expectLine().send("200 I\r\n").expectLine()
+                .expectLine()
                 .send(pasvReply("127.0.0.1", dataServer.port())).expectLine().send(c.retrReply);
         }
         control.onConnection(script.stall());
@@ -235,9 +236,9 @@ TEST(FtpClient, ThroughAConnectTunnelTheGreetingBehindTheReplyIsKept) {
                            .expectRequest()
                            .sendPieces({"HTTP/1.0 200 Conn", "ection established\r\n\r\n220 hello\r\n"})
                            .expectLine().send("230 ok\r\n")
+                           .expectLine().send("200 I\r\n")
                            .expectLine().send("213 3000\r\n")
                            .expectLine().send("213 20240101000000\r\n")
-                           .expectLine().send("200 I\r\n")
                            .expectLine().send(pasvReply("10.9.9.9", 4242))
                            .expectLine().send("150 go\r\n").stall());
     proxy.onConnection(FaultScript().expectRequest().send("HTTP/1.0 200 OK\r\n\r\n" + data).stall());
