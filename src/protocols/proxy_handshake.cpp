@@ -121,6 +121,22 @@ QByteArray ProxyHandshake::socks5Connect() const {
 ProxyHandshake::Step ProxyHandshake::feed(QByteArrayView bytes) {
     if (state_ != State::kWaiting || stage_ == Stage::kDone) return Step{state_};
     buffer_.append(bytes.data(), bytes.size());
+    // One read may hold several replies; each is taken in turn.
+    Step step;
+    while (true) {
+        const qsizetype before = buffer_.size();
+        const Stage stage = stage_;
+        Step next = advance();
+        step.send += next.send;
+        if (next.state != State::kWaiting) {
+            next.send = step.send;
+            return next;
+        }
+        if (stage_ == stage && buffer_.size() == before) return step;
+    }
+}
+
+ProxyHandshake::Step ProxyHandshake::advance() {
     const auto byteAt = [this](qsizetype i) { return static_cast<uchar>(buffer_.at(i)); };
     switch (stage_) {
         case Stage::kSocks4Reply:
@@ -159,10 +175,6 @@ ProxyHandshake::Step ProxyHandshake::feed(QByteArrayView bytes) {
             stage_ = Stage::kConnectReply;
             Step step;
             step.send = socks5Connect();
-            if (!buffer_.isEmpty()) {
-                // The proxy cannot answer a request it has not received yet.
-                return fail(kProxyError, QStringLiteral("The proxy sent more than it was asked."));
-            }
             return step;
         }
         case Stage::kConnectReply:

@@ -61,6 +61,8 @@ public:
 private:
     enum class Stage { kStart, kSocks4Reply, kMethod, kLogin, kConnectReply, kHttpReply, kDone };
 
+    // Takes the next reply from the buffer when it is whole.
+    Step advance();
     Step fail(int status, const QString& text);
     Step established(qsizetype used);
     QByteArray socks5Connect() const;

@@ -40,8 +40,10 @@ void TlsChannel::continueHandshake() {
     if (result == 1) {
         state_ = State::kSecure;
         watchReads(reading());
-        if (!outgoing_.isEmpty()) flushTls();
-        else watchWrites(false);
+        if (!outgoing_.isEmpty())
+            flushTls();
+        else
+            watchWrites(false);
         emit secured();
         return;
     }
