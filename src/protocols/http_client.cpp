@@ -12,22 +12,12 @@
 #include "protocols/local_file_source.h"
 #include "protocols/proxy_handshake.h"
 #include "protocols/tcp_channel.h"
-#include "protocols/tls_channel.h"
-#include "protocols/tls_context.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr int kResolveSlot = 1;
-constexpr int kResolveTargetSlot = 2;
-// A tunnel's reply is read in small pieces: what follows it belongs to the protocol.
-constexpr qint64 kHandshakeReadBytes = 4096;
 constexpr int kFreshAttempts = 1000000;
-// A refusal that comes this fast is reported only a second later, so that an owner that
-// retries at once does not spin.
-constexpr qint64 kInstantRefusalMs = 1040;
-constexpr int kRefusalReportDelayMs = 1000;
 // Progress lines are for people: a few per second are enough at any speed.
 constexpr qint64 kProgressIntervalMs = 250;
 constexpr int kReadsPerEvent = 4;
@@ -58,8 +48,7 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
 }
 
 THTTPClient::~THTTPClient() {
-    resolver_.Cancel(this, kResolveSlot);
-    resolver_.Cancel(this, kResolveTargetSlot);
+    dropOpener();
     dropFtp();
     delete localFile_;
 }
@@ -165,11 +154,6 @@ int THTTPClient::effectiveProxyType() const {
     return ProxyType;
 }
 
-bool THTTPClient::tunnelled() const {
-    const int type = effectiveProxyType();
-    return type == 2 || type == 4 || type == 6;
-}
-
 // FTP spoken by the worker itself (not carried in HTTP by a proxy).
 bool THTTPClient::ftpDirect() const {
     return url_.Protocol() == kFTP && effectiveProxyType() != 1;
@@ -194,7 +178,7 @@ bool THTTPClient::Start(bool resume) {
     scanner_.reset();
     readingHeld_ = false;
     channel_.reset();
-    handshake_.reset();
+    dropOpener();
     dropFtp();
     listing_.reset();
     delete std::exchange(localFile_, nullptr);
@@ -266,224 +250,111 @@ bool THTTPClient::Start(bool resume) {
     request_ = BuildHttpRequest(fields);
 
     transferOpen_ = true;
-    lookUpAndConnect();
+    opener().open(route());
     return true;
 }
 
-QString THTTPClient::connectHostName() const {
-    return effectiveProxyType() >= 1 ? ProxyHost : url_.Host();
+// Where the connection goes: the site, or the proxy that applies to the scheme.
+ConnectionRoute THTTPClient::route() const {
+    ConnectionRoute route;
+    route.host = url_.Host();
+    route.port = static_cast<quint16>(url_.Port());
+    route.proxyType = effectiveProxyType();
+    route.proxyHost = ProxyHost;
+    route.proxyPort = static_cast<quint16>(ProxyPort);
+    route.proxyUser = ProxyUser;
+    route.proxyPassword = ProxyPassword;
+    route.userAgent = UserAgent.isEmpty() ? CurrentSettings()->UserAgent : UserAgent;
+    route.acceptHttp11 = url_.Protocol() != kFTP;
+    route.tls = url_.Protocol() == kHTTPS;
+    route.timeOutMs = TimeOut;
+    return route;
 }
 
-quint16 THTTPClient::connectPort() const {
-    return static_cast<quint16>(effectiveProxyType() >= 1 ? ProxyPort : url_.Port());
+ConnectionOpener& THTTPClient::opener() {
+    if (!opener_) {
+        opener_ = new ConnectionOpener(resolver_);
+        opener_->onOpened = [this] { onOpened(); };
+        opener_->onFailed = [this](const ConnectionOpener::Problem& problem) { onOpenFailed(problem); };
+        opener_->onStatus = [this](const QString& text, int kind) { status(text, kind); };
+        opener_->onProtocolText = [this](const QString& text, int direction) {
+            protocolText(text, direction);
+        };
+    }
+    return *opener_;
 }
 
-void THTTPClient::lookUpAndConnect() {
-    // SOCKS4 names the target by its IPv4 address: it is looked up first.
-    if (effectiveProxyType() == 2 && targetAddress_.isNull()) {
-        const auto known = resolver_.Lookup(url_.Host());
-        if (!known) {
-            phase_ = kResolvingTarget;
-            status(QStringLiteral("Looking up host ") + url_.Host() + QStringLiteral("..."), kInfo);
-            armTimer(TimeOut);
-            const Guard guard(this);
-            resolver_.Request(this, kResolveTargetSlot, url_.Host(),
-                              [this, guard](const QList<QHostAddress>& addresses) {
-                                  if (guard.alive()) onTargetResolved(addresses);
-                              });
-            return;
-        }
-        onTargetResolved(*known);
-        return;
-    }
-    const QString name = connectHostName();
-    if (const auto known = resolver_.Lookup(name)) {
-        addresses_ = *known;
-        nextAddress_ = 0;
-        connectToNextAddress();
-        return;
-    }
-    phase_ = kResolvingHost;
-    status(QStringLiteral("Looking up host ") + name + QStringLiteral("..."), kInfo);
-    armTimer(TimeOut);
-    const Guard guard(this);
-    resolver_.Request(this, kResolveSlot, name,
-                      [this, guard](const QList<QHostAddress>& addresses) {
-                          if (guard.alive()) onHostResolved(addresses);
-                      });
+// The opener may be inside one of its own callbacks: it goes when the event loop is free.
+void THTTPClient::dropOpener() {
+    if (!opener_) return;
+    opener_->cancel();
+    std::exchange(opener_, nullptr)->deleteLater();
 }
 
-void THTTPClient::onTargetResolved(const QList<QHostAddress>& addresses) {
-    if (phase_ == kResolvingTarget) {
-        phase_ = kIdle;
-        timer_.stop();
-    }
-    for (const QHostAddress& address : addresses) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            targetAddress_ = address;
-            lookUpAndConnect();
-            return;
-        }
-    }
-    lastError_ = kHostNotFound;
-    busy_ = false;
-    status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" not found."), kFinal);
-    end(kDoneError);
-}
-
-void THTTPClient::onHostResolved(const QList<QHostAddress>& addresses) {
-    if (phase_ != kResolvingHost) return;
-    phase_ = kIdle;
-    timer_.stop();
-    if (addresses.isEmpty()) {
-        lastError_ = kHostNotFound;
-        busy_ = false;
-        status(QStringLiteral("Host ") + connectHostName() + QStringLiteral(" not found."), kFinal);
-        end(kDoneError);
-        return;
-    }
-    addresses_ = addresses;
-    nextAddress_ = 0;
-    connectToNextAddress();
-}
-
-void THTTPClient::connectToNextAddress() {
-    phase_ = kConnecting;
-    if (nextAddress_ == 0) {
-        status(ProxyType != 0
-                   ? QStringLiteral("Connecting to Proxy server (%1:%2)...")
-                         .arg(ProxyHost)
-                         .arg(ProxyPort)
-                   : QStringLiteral("Connecting to host ") + url_.Host() + QStringLiteral("..."),
-               kInfo);
-        connectClock_.start();
-    }
-    newChannel();
-    armTimer(TimeOut);
-    if (!channel_->connectTo(addresses_.at(nextAddress_), connectPort())) {
-        // Failed at once (no route, no such family): as a refusal, after the event loop.
-        QMetaObject::invokeMethod(this, &THTTPClient::onConnectFailed, Qt::QueuedConnection);
-    }
-}
-
-void THTTPClient::onConnectFailed() {
-    if (phase_ != kConnecting) return;
-    timer_.stop();
-    if (++nextAddress_ < addresses_.size()) {
-        connectToNextAddress();
-        return;
-    }
-    channel_.reset();
-    if (connectClock_.elapsed() < kInstantRefusalMs) {
-        phase_ = kRefused;
-        armTimer(kRefusalReportDelayMs);
-        return;
-    }
-    phase_ = kIdle;
-    lastError_ = kConnectionRefused;
-    status(QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed."), kInfo);
-    end(kDoneError);
-}
-
-void THTTPClient::newChannel() {
-    const bool tls = url_.Protocol() == kHTTPS && !dataLeg_;
-    channel_ = tls ? std::make_unique<TlsChannel>() : std::make_unique<TcpChannel>();
-    connect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
-    connect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
+void THTTPClient::onOpened() {
+    std::unique_ptr<TcpChannel> channel = opener_->take();
+    channel_ = std::move(channel);
     connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
     connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
-    if (tls) {
-        auto* secure = static_cast<TlsChannel*>(channel_.get());
-        connect(secure, &TlsChannel::secured, this, &THTTPClient::onSecured);
-        connect(secure, &TlsChannel::tlsFailed, this, &THTTPClient::onTlsFailed);
-    }
-}
-
-void THTTPClient::onConnected() {
-    phase_ = kIdle;
-    timer_.stop();
-    if (!dataLeg_) controlPeer_ = channel_->peerAddress();
-    if (tunnelled()) {
-        startTunnel();
+    if (dataLeg_) {
+        // FTP's data connection: read only once the answer is made.
+        channel_->setReading(headerDone_ && !suspend_);
+        if (ftp_) ftp_->dataOpened();
         return;
     }
-    onTransportUp();
-}
-
-// The connection to the proxy is up: the handshake builds the tunnel to the site (or, for
-// FTP's data connection, to the port the server opened).
-void THTTPClient::startTunnel() {
-    const int type = effectiveProxyType();
-    ProxyHandshake::Target target;
-    target.host = url_.Host();
-    target.address = targetAddress_;
-    target.port = static_cast<quint16>(dataLeg_ ? dataPort_ : url_.Port());
-    ProxyHandshake::Options options;
-    options.user = ProxyUser;
-    options.password = ProxyPassword;
-    options.userAgent = UserAgent.isEmpty() ? CurrentSettings()->UserAgent : UserAgent;
-    options.acceptHttp11 = url_.Protocol() != kFTP;
-    const auto kind = type == 2   ? ProxyHandshake::Kind::kSocks4
-                      : type == 4 ? ProxyHandshake::Kind::kSocks5
-                                  : ProxyHandshake::Kind::kConnect;
-    handshake_ = std::make_unique<ProxyHandshake>(kind, target, options);
-    const QByteArray first = handshake_->start();
-    if (handshake_->state() == ProxyHandshake::State::kFailed) {
-        proxyFailure(ProxyHandshake::kProxyError,
-                     QStringLiteral("SOCKS4 needs the IPv4 address of ") + url_.Host() + QLatin1Char('.'),
-                     {});
+    controlPeer_ = opener_->peer();
+    resumedTlsSession_ = opener_->resumedTlsSession();
+    if (ftpDirect()) {
+        startFtp();
         return;
     }
-    const Guard guard(this);
-    status(QStringLiteral("Proxy server connected. Waiting for reply."), kInfo);
-    if (!guard.alive()) return;
-    channel_->write(first);
-    channel_->setReading(true);
-    armSilenceTimer();
+    sendRequest();
 }
 
-void THTTPClient::readTunnel() {
-    char buffer[kHandshakeReadBytes];
-    const qint64 n = channel_->read(buffer, kHandshakeReadBytes);
-    if (n == TcpChannel::kNothingYet) return;
-    if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
-        handshake_.reset();
-        lastError_ = kSocketError;
-        if (dataLeg_) {
-            fail(QStringLiteral("Data receive failed."));
+void THTTPClient::onOpenFailed(const ConnectionOpener::Problem& problem) {
+    using Failure = ConnectionOpener::Failure;
+    if (problem.failure == Failure::kProxyRefused) {
+        proxyFailure(problem.proxyStatus, problem.text, problem.proxyReply);
+        return;
+    }
+    if (dataLeg_) {
+        fail(QStringLiteral("Data receive failed."));
+        return;
+    }
+    switch (problem.failure) {
+        case Failure::kHostNotFound:
+            lastError_ = kHostNotFound;
+            busy_ = false;
+            status(problem.text, kFinal);
+            break;
+        case Failure::kRefused:
+            lastError_ = kConnectionRefused;
+            status(problem.text, kInfo);
+            break;
+        case Failure::kRefusedAtOnce:
+            lastError_ = kConnectionTimedOut;
+            status(problem.text, kInfo);
+            break;
+        case Failure::kTimedOut:
+            busy_ = false;
+            status(problem.text, kFinal);
+            end(kDoneTimeOut);
             return;
-        }
-        handleClose();
-        return;
+        case Failure::kClosed:
+            lastError_ = kSocketError;
+            handleClose();
+            return;
+        case Failure::kTls:
+            certificateRefused_ = problem.certificate;
+            finish();
+            complete_ = false;
+            lastError_ = kTlsFailure;
+            status(problem.text, kFinal);
+            break;
+        case Failure::kProxyRefused:
+            return;
     }
-    lastData_.start();
-    const ProxyHandshake::Step step = handshake_->feed(QByteArrayView(buffer, n));
-    if (!step.send.isEmpty()) channel_->write(step.send);
-    if (step.state == ProxyHandshake::State::kFailed) {
-        handshake_.reset();
-        proxyFailure(step.failStatus, step.failText, step.replyText);
-        return;
-    }
-    if (step.state != ProxyHandshake::State::kEstablished) return;
-    handshake_.reset();
-    const Guard guard(this);
-    if (!step.replyText.isEmpty()) {
-        protocolText(QString::fromLatin1(step.replyText), kReceived);
-        if (!guard.alive()) return;
-    }
-    // What came after the reply is the first data of the protocol inside.
-    channel_->unread(step.rest);
-    onTunnelUp();
-}
-
-void THTTPClient::onTunnelUp() {
-    if (!dataLeg_) {
-        onTransportUp();
-        return;
-    }
-    // FTP's data connection: read only once the answer is made.
-    channel_->setReading(headerDone_ && !(suspend_ && headerDone_));
-    if (ftp_) ftp_->dataOpened();
+    end(kDoneError);
 }
 
 // A proxy that refused is told to the owner as an answer of its own.
@@ -493,7 +364,7 @@ void THTTPClient::proxyFailure(int status, const QString& text, const QByteArray
         this->status(text, kInfo);
         if (!guard.alive()) return;
     }
-    if (!reply.isEmpty() && reply.size() < ProxyHandshake::kMaxConnectReply) {
+    if (!reply.isEmpty()) {
         protocolText(QString::fromLatin1(reply), kReceived);
         if (!guard.alive()) return;
     }
@@ -505,36 +376,6 @@ void THTTPClient::proxyFailure(int status, const QString& text, const QByteArray
                         ? QByteArrayLiteral("HTTP/1.0 407 Proxy Unauthorized\r\n\r\n")
                         : QByteArrayLiteral("HTTP/1.0 500 Proxy/Gateway error\r\n\r\n"),
                     nullptr, 0);
-}
-
-void THTTPClient::onTransportUp() {
-    if (url_.Protocol() == kHTTPS) {
-        auto* secure = static_cast<TlsChannel*>(channel_.get());
-        channel_->setReading(true);
-        armSilenceTimer();
-        secure->startTls(TlsContext::shared(), url_.Host(), static_cast<quint16>(url_.Port()));
-        return;
-    }
-    if (ftpDirect()) {
-        startFtp();
-        return;
-    }
-    sendRequest();
-}
-
-void THTTPClient::onSecured() {
-    resumedTlsSession_ = static_cast<TlsChannel*>(channel_.get())->resumedSession();
-    sendRequest();
-}
-
-void THTTPClient::onTlsFailed(const QString& reason, bool certificate) {
-    certificateRefused_ = certificate;
-    finish();
-    complete_ = false;
-    lastError_ = kTlsFailure;
-    const Guard guard(this);
-    status(QStringLiteral("Secure connection to %1 failed: %2.").arg(url_.Host(), reason), kFinal);
-    if (guard.alive()) end(kDoneError);
 }
 
 void THTTPClient::sendRequest() {
@@ -550,8 +391,6 @@ void THTTPClient::sendRequest() {
 }
 
 void THTTPClient::Stop(const QString& reason) {
-    resolver_.Cancel(this, kResolveSlot);
-    resolver_.Cancel(this, kResolveTargetSlot);
     const bool wasBusy = busy_;
     finish();
     if (!wasBusy && !transferOpen_) return;
@@ -568,10 +407,6 @@ void THTTPClient::onReadable() {
         return;
     }
     if (!channel_) return;
-    if (handshake_) {
-        readTunnel();
-        return;
-    }
     // A few reads per event while data keeps coming: fewer trips through the event loop.
     const Guard guard(this);
     for (int reads = 0; reads < kReadsPerEvent && guard.alive() && channel_; ++reads) {
@@ -902,23 +737,6 @@ void THTTPClient::onTimer() {
             armTimer(std::min(StartDelay, 1000));
             return;
         }
-        case kRefused:
-            lastError_ = kConnectionTimedOut;
-            phase_ = kIdle;
-            status(
-                QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed  ."),
-                kInfo);
-            end(kDoneError);
-            return;
-        case kResolvingHost:
-        case kResolvingTarget:
-        case kConnecting:
-            resolver_.Cancel(this, kResolveSlot);
-            resolver_.Cancel(this, kResolveTargetSlot);
-            phase_ = kIdle;
-            status(QStringLiteral("Connection Timed out."), kFinal);
-            end(kDoneTimeOut);
-            return;
         default:
             // Data came since the timer was armed: the silence is counted from the last of it.
             if (const qint64 silence = lastData_.isValid() ? lastData_.elapsed() : TimeOut;
@@ -950,7 +768,7 @@ void THTTPClient::finish() {
     busy_ = false;
     timer_.stop();
     channel_.reset();
-    handshake_.reset();
+    dropOpener();
     dropFtp();
     listing_.reset();
     delete std::exchange(localFile_, nullptr);
@@ -1049,27 +867,7 @@ void THTTPClient::startFtp() {
 // whatever address the server named (only its port is taken), or through the same proxy.
 void THTTPClient::onFtpWantData(quint16 port) {
     dataLeg_ = true;
-    dataPort_ = port;
-    newChannel();
-    channel_->setReading(false);
-    const QHostAddress address = tunnelled() ? addresses_.value(nextAddress_) : controlPeer_;
-    const quint16 connectTo = tunnelled() ? connectPort() : port;
-    if (!channel_->connectTo(address, connectTo)) {
-        fail(QStringLiteral("Cannot create data socket."));
-        return;
-    }
-    // The data connection reports its connect through onConnected (phase stays 0).
-    disconnect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
-    disconnect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
-    connect(channel_.get(), &TcpChannel::connectFailed, this,
-            [this] { fail(QStringLiteral("Data receive failed.")); });
-    connect(channel_.get(), &TcpChannel::connected, this, [this] {
-        if (tunnelled()) {
-            startTunnel();
-            return;
-        }
-        onTunnelUp();
-    });
+    opener().openAlso(port);
 }
 
 void THTTPClient::onFtpHeader(const QByteArray& text) {

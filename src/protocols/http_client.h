@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocols/chunked_decoder.h"
+#include "protocols/connection_opener.h"
 #include "protocols/ftp_listing.h"
 #include "protocols/http_response_header.h"
 #include "protocols/url_rec.h"
@@ -22,7 +23,6 @@ namespace vantrel {
 class FtpSession;
 class HostResolver;
 class LocalFileSource;
-class ProxyHandshake;
 class TcpChannel;
 
 // One connection to one server for one address: it resolves the host, connects, sends the
@@ -137,7 +137,7 @@ public:
     // Header, parsed.
     const HttpResponseHeader& ResponseHeader() const { return responseHeader_; }
     int LastError() const { return lastError_; }
-    int Phase() const { return phase_; }
+    int Phase() const { return opener_ && phase_ != kDelaying ? opener_->phase() : phase_; }
     // The server's certificate was refused: trying again cannot help.
     bool CertificateRefused() const { return certificateRefused_; }
     // The last final status line (completion, abort, time-out or error text).
@@ -186,24 +186,13 @@ private:
 
     bool schemeSupported() const;
     int effectiveProxyType() const;
-    bool tunnelled() const;
     bool ftpDirect() const;
-    QString connectHostName() const;
-    quint16 connectPort() const;
-    void lookUpAndConnect();
-    void onHostResolved(const QList<QHostAddress>& addresses);
-    void connectToNextAddress();
-    void onConnected();
-    void onConnectFailed();
-    void onTargetResolved(const QList<QHostAddress>& addresses);
-    void newChannel();
-    void startTunnel();
-    void readTunnel();
-    void onTunnelUp();
+    ConnectionRoute route() const;
+    ConnectionOpener& opener();
+    void dropOpener();
+    void onOpened();
+    void onOpenFailed(const ConnectionOpener::Problem& problem);
     void proxyFailure(int status, const QString& text, const QByteArray& reply);
-    void onTransportUp();
-    void onTlsFailed(const QString& reason, bool certificate);
-    void onSecured();
     void sendRequest();
     // FTP: the session on the control connection, and the data connection it asks for.
     void startFtp();
@@ -244,25 +233,20 @@ private:
     // The connection that carries the answer: the HTTP(S) connection, or FTP's data
     // connection (its control connection belongs to the session).
     std::unique_ptr<TcpChannel> channel_;
-    // The tunnel being built on channel_, if any.
-    std::unique_ptr<ProxyHandshake> handshake_;
+    // Opens the connections: looking up, connecting, tunnel and TLS.
+    ConnectionOpener* opener_ = nullptr;
     FtpSession* ftp_ = nullptr;
     std::optional<FtpListingPage> listing_;
     LocalFileSource* localFile_ = nullptr;
     bool dataLeg_ = false;  // channel_ is (or becomes) FTP's data connection
-    quint16 dataPort_ = 0;
     QHostAddress controlPeer_;
-    QHostAddress targetAddress_;  // the site's IPv4 address, for SOCKS4
     bool certificateRefused_ = false;
     bool resumedTlsSession_ = false;
     QString finalText_;
     QTimer timer_;
-    QElapsedTimer connectClock_;
     QElapsedTimer progressClock_;
     // Since the last data (or since reading began): the time-out counts silence from it.
     QElapsedTimer lastData_;
-    QList<QHostAddress> addresses_;
-    int nextAddress_ = 0;
     std::vector<char> buffer_;
 
     bool suspend_ = false;

@@ -27,6 +27,8 @@ int contextIndex() {
 
 // Sessions of more hosts than this are not kept: a long run visits many servers.
 constexpr size_t kMaxCachedHosts = 256;
+// Sessions kept per host: a server issues a few per handshake.
+constexpr size_t kMaxSessionsPerHost = 16;
 
 }  // namespace
 
@@ -49,8 +51,6 @@ TlsContext::TlsContext() {
 }
 
 TlsContext::~TlsContext() {
-    for (auto& [key, session] : sessions_)
-        SSL_SESSION_free(session);
     if (context_) SSL_CTX_free(context_);
 }
 
@@ -78,8 +78,17 @@ SSL* TlsContext::newConnection(const QString& host, quint16 port) {
     const QString key = host.toLower() + QLatin1Char(':') + QString::number(port);
     SSL_set_ex_data(ssl, contextIndex(), this);
     SSL_set_ex_data(ssl, sessionKeyIndex(), new QString(key));
-    if (const auto found = sessions_.find(key); found != sessions_.end())
-        SSL_set_session(ssl, found->second);
+    if (const auto found = sessions_.find(key); found != sessions_.end() && !found->second.empty()) {
+        std::deque<QByteArray>& kept = found->second;
+        const QByteArray encoded = kept.front();
+        kept.pop_front();
+        kept.push_back(encoded);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(encoded.constData());
+        if (SSL_SESSION* session = d2i_SSL_SESSION(nullptr, &bytes, encoded.size())) {
+            SSL_set_session(ssl, session);
+            SSL_SESSION_free(session);
+        }
+    }
     return ssl;
 }
 
@@ -87,19 +96,19 @@ SSL* TlsContext::newConnection(const QString& host, quint16 port) {
 int TlsContext::onNewSession(SSL* ssl, SSL_SESSION* session) {
     auto* self = static_cast<TlsContext*>(SSL_get_ex_data(ssl, contextIndex()));
     const auto* key = static_cast<const QString*>(SSL_get_ex_data(ssl, sessionKeyIndex()));
-    if (!self || !key) return 0;
+    const int length = i2d_SSL_SESSION(session, nullptr);
+    if (!self || !key || length <= 0) return 0;
+    QByteArray encoded(length, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(encoded.data());
+    i2d_SSL_SESSION(session, &out);
     auto found = self->sessions_.find(*key);
-    if (found != self->sessions_.end()) {
-        SSL_SESSION_free(found->second);
-        found->second = session;
-    } else {
-        if (self->sessions_.size() >= kMaxCachedHosts) {
-            SSL_SESSION_free(self->sessions_.begin()->second);
-            self->sessions_.erase(self->sessions_.begin());
-        }
-        self->sessions_.emplace(*key, session);
+    if (found == self->sessions_.end()) {
+        if (self->sessions_.size() >= kMaxCachedHosts) self->sessions_.erase(self->sessions_.begin());
+        found = self->sessions_.emplace(*key, std::deque<QByteArray>()).first;
     }
-    return 1;  // the cache holds the reference now
+    found->second.push_front(std::move(encoded));
+    if (found->second.size() > kMaxSessionsPerHost) found->second.pop_back();
+    return 0;  // the session stays OpenSSL's: a copy is kept
 }
 
 QString takeTlsErrors() {

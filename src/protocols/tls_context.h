@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -33,15 +35,16 @@ public:
     // Why the context could not be made; empty when it works.
     const QString& problem() const { return problem_; }
 
-    // Sessions kept per host and port.
-    int cachedSessions() const { return static_cast<int>(sessions_.size()); }
-
 private:
     static int onNewSession(SSL* ssl, SSL_SESSION* session);
 
     SSL_CTX* context_ = nullptr;
     QString problem_;
-    std::map<QString, SSL_SESSION*> sessions_;
+    // The sessions servers handed out, per "host:port", newest first, kept encoded: each
+    // connection gets a copy of its own, so that one connection using a session does not
+    // take it from the others. A connection takes the next one in turn, which spreads the
+    // connections over the tickets a server issued.
+    std::map<QString, std::deque<QByteArray>> sessions_;
 };
 
 // OpenSSL's error queue as one line of text (emptied).

@@ -171,11 +171,16 @@ TEST_F(VantrelGetTlsTest, HttpsWithTheAuthorityFromSslCertFile) {
     ASSERT_TRUE(certificate);
     ASSERT_NO_FATAL_FAILURE(startNginx(*certificate));
     expectWhole(nginx.url("/pub/file.bin"), "secure.bin");
-    // The connections after the first resume its session.
+    // The connections after the first resume its session (the first entry is the readiness
+    // probe's plain request).
     const auto log = nginx.accessLog(2);
     ASSERT_GE(log.size(), 2);
+    QByteArray reuse;
+    for (const auto& entry : log)
+        reuse += entry.range + (entry.sessionReused ? " resumed\n" : " new\n");
     EXPECT_GE(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.sessionReused; }),
-              log.size() - 2);
+              log.size() - 2)
+        << reuse.constData();
 }
 
 TEST_F(VantrelGetTlsTest, BadCertificatesEndTheDownloadAtOnceNamingTheReason) {
