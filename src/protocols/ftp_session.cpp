@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "protocols/ftp_active_listener.h"
 #include "protocols/otp_md5.h"
 #include "protocols/tcp_channel.h"
 #include "protocols/url_rec.h"
@@ -206,7 +207,9 @@ void FtpSession::handle(const FtpReply& reply) {
                               : request_.extendedPassive ? ParseEpsvPort(reply.text)
                                                          : ParsePasvPort(reply.text);
             if (!port) {
-                fail(QStringLiteral("Passive mode failed."));
+                emit status(QStringLiteral("Passive mode failed. Trying active mode."), kInfo);
+                if (!control_) return;
+                activeMode();
                 return;
             }
             emit wantData(*port);
@@ -214,6 +217,13 @@ void FtpSession::handle(const FtpReply& reply) {
             afterDataRequest();
             return;
         }
+        case Step::kPort:
+            if (type != 2) {
+                fail(QStringLiteral("Port setting failed."));
+                return;
+            }
+            afterDataRequest();
+            return;
         case Step::kRest:
             if (reply.ok()) {
                 restartAccepted_ = true;
@@ -307,8 +317,29 @@ void FtpSession::setType() {
 }
 
 void FtpSession::requestDataConnection() {
+    if (!request_.passive) {
+        activeMode();
+        return;
+    }
     step_ = Step::kPasv;
     send(request_.extendedPassive ? "EPSV" : "PASV", {}, QStringLiteral("Requesting passive mode..."));
+}
+
+// The server connects to us: to a port of the address our control connection has.
+void FtpSession::activeMode() {
+    request_.passive = false;
+    const QHostAddress local = control_->localAddress();
+    const std::optional<quint16> port = openListener ? openListener(local) : std::nullopt;
+    if (!control_) return;
+    if (!port) {
+        fail(QStringLiteral("Cannot create data socket."));
+        return;
+    }
+    step_ = Step::kPort;
+    if (request_.extendedPassive)
+        send("EPRT", FtpEprtArgument(local, *port), QStringLiteral("Setting port..."));
+    else
+        send("PORT", FtpPortArgument(local, *port), QStringLiteral("Setting port..."));
 }
 
 void FtpSession::afterDataRequest() {

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "protocols/ftp_reply.h"
@@ -55,6 +58,10 @@ public:
                         QObject* parent = nullptr);
     ~FtpSession() override;
 
+    // Active mode: listens for the server's data connection on `local` (the control
+    // connection's own address) and gives the port; nullopt when it cannot.
+    std::function<std::optional<quint16>(const QHostAddress& local)> openListener;
+
     // The control connection is up; the server greets first.
     void begin(std::unique_ptr<TcpChannel> control);
     // The data connection asked for is up (passive), or the server connected (active).
@@ -99,6 +106,7 @@ private:
         kMdtm,
         kType,
         kPasv,
+        kPort,
         kRest,
         kRetr,
         kTransfer,
@@ -117,6 +125,7 @@ private:
     void queryDate();
     void setType();
     void requestDataConnection();
+    void activeMode();
     void afterDataRequest();
     void retrieve();
     void onRetrieveReply(const FtpReply& reply);

@@ -6,6 +6,7 @@
 
 #include "common/settings_record.h"
 #include "protocols/cookie_store.h"
+#include "protocols/ftp_active_listener.h"
 #include "protocols/ftp_session.h"
 #include "protocols/host_resolver.h"
 #include "protocols/http_request.h"
@@ -846,6 +847,7 @@ void THTTPClient::startFtp() {
             [this](const QString& text, int direction) { protocolText(text, direction); });
     connect(ftp_, &FtpSession::activity, this, [this] { lastData_.start(); });
     connect(ftp_, &FtpSession::wantData, this, &THTTPClient::onFtpWantData);
+    ftp_->openListener = [this](const QHostAddress& local) { return listenForFtpData(local); };
     connect(ftp_, &FtpSession::header, this, &THTTPClient::onFtpHeader);
     connect(ftp_, &FtpSession::failed, this, [this](const QString& text) { fail(text); });
     connect(ftp_, &FtpSession::sizeLimitExceeded, this, [this] {
@@ -868,6 +870,28 @@ void THTTPClient::startFtp() {
 void THTTPClient::onFtpWantData(quint16 port) {
     dataLeg_ = true;
     opener().openAlso(port);
+}
+
+// Active mode: the server connects to a port of ours. Through a tunnel it cannot reach us.
+std::optional<quint16> THTTPClient::listenForFtpData(const QHostAddress& local) {
+    if (route().tunnelled()) return std::nullopt;
+    delete std::exchange(listener_, nullptr);
+    listener_ = new FtpActiveListener(this);
+    if (!listener_->listen(local, controlPeer_)) return std::nullopt;
+    connect(listener_, &FtpActiveListener::accepted, this, [this](int fd, const QHostAddress& peer) {
+        listener_->deleteLater();
+        listener_ = nullptr;
+        dataLeg_ = true;
+        channel_ = std::make_unique<TcpChannel>();
+        channel_->setReading(headerDone_ && !suspend_);
+        channel_->adopt(fd, peer);
+        connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
+        connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+        const Guard guard(this);
+        status(QStringLiteral("FTP connection accepted."), kInfo);
+        if (guard.alive() && ftp_) ftp_->dataOpened();
+    });
+    return listener_->port();
 }
 
 void THTTPClient::onFtpHeader(const QByteArray& text) {
@@ -915,6 +939,7 @@ void THTTPClient::onFtpControlClosed() {
 }
 
 void THTTPClient::dropFtp() {
+    if (listener_) std::exchange(listener_, nullptr)->deleteLater();
     if (!ftp_) return;
     ftp_->disconnect(this);
     ftp_->abandon();

@@ -20,6 +20,7 @@
 
 namespace vantrel {
 
+class FtpActiveListener;
 class FtpSession;
 class HostResolver;
 class LocalFileSource;
@@ -197,6 +198,7 @@ private:
     // FTP: the session on the control connection, and the data connection it asks for.
     void startFtp();
     void onFtpWantData(quint16 port);
+    std::optional<quint16> listenForFtpData(const QHostAddress& local);
     void onFtpHeader(const QByteArray& text);
     void onFtpFinished(bool confirmed);
     void onFtpControlClosed();
@@ -236,6 +238,7 @@ private:
     // Opens the connections: looking up, connecting, tunnel and TLS.
     ConnectionOpener* opener_ = nullptr;
     FtpSession* ftp_ = nullptr;
+    FtpActiveListener* listener_ = nullptr;  // active mode: waits for the server
     std::optional<FtpListingPage> listing_;
     LocalFileSource* localFile_ = nullptr;
     bool dataLeg_ = false;  // channel_ is (or becomes) FTP's data connection

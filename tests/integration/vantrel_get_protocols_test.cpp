@@ -110,6 +110,10 @@ TEST_F(VantrelGetProtocolsTest, FtpFromPyftpdlibOverIpv4AndIpv6) {
         // With a login, and a folder as a page.
         expectWhole(QStringLiteral("ftp://user:secret@%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()),
                     "login.bin");
+        // Active mode: the server connects back (PORT, or EPRT over IPv6).
+        settings("PassiveModeFTP=FALSE\n");
+        expectWhole(QStringLiteral("ftp://%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()), "active.bin");
+        settings({});
         const Run listing = run({"-o", "folder.html",
                                  QStringLiteral("ftp://%1:%2/pub/").arg(hostInUrl).arg(ftp.port())});
         EXPECT_EQ(listing.exitCode, 0) << listing.err.toStdString();
@@ -122,6 +126,8 @@ TEST_F(VantrelGetProtocolsTest, FtpFromVsftpd) {
     PeerServer ftp;
     ASSERT_TRUE(test::startVsftpd(ftp, root())) << ftp.errorString().toStdString();
     expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs.bin");
+    settings("PassiveModeFTP=FALSE\n");
+    expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs-active.bin");
     const Run missing = run({QStringLiteral("ftp://127.0.0.1:%1/pub/none.bin").arg(ftp.port())});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains("404")) << missing.err.toStdString();

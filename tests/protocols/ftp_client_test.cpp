@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpSocket>
 #include <QTest>
 
 #include "protocols/http_client.h"
@@ -307,6 +308,59 @@ TEST(HttpThroughSocks5, ARefusedLogOnIsAnAnswerOfTheProxy) {
     EXPECT_EQ(recorder.events, (QStringList{"header 407", "done 0"}));
     EXPECT_TRUE(recorder.finalLines().contains(
         "2: Read Transaction complete. Status: 407 Proxy Authentication Required."));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Active mode: only the server the control connection reached may connect to the port the
+// client opened. A stranger that connects first is shut out and cannot supply the data.
+TEST(FtpClientActive, OnlyTheServerMayConnectToTheDataPort) {
+    FaultServer control;
+    control.onConnection(FaultScript()
+                             .send("220 ready\r\n").expectLine()
+                             .send("230 ok\r\n").expectLine()
+                             .send("200 I\r\n").expectLine()
+                             .send("213 4\r\n").expectLine()
+                             .send("213 20240101000000\r\n").expectLine()
+                             .send("200 PORT ok\r\n").expectLine()
+                             .send("150 connecting\r\n").stall());
+    THTTPClient client;
+    HttpClientRecorder recorder(client);
+    ASSERT_TRUE(client.SetURL(ftpUrl(control, "/f.bin")));
+    client.PassiveFTP = false;
+    ASSERT_TRUE(client.Start());
+    // The PORT command names the port to connect to.
+    QByteArray port;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QByteArray& line : control.requests())
+            if (line.startsWith("PORT ")) port = line.mid(5).trimmed();
+        return !port.isEmpty();
+    }));
+    const QList<QByteArray> numbers = port.split(',');
+    ASSERT_EQ(numbers.size(), 6);
+    EXPECT_EQ(numbers.mid(0, 4).join('.'), "127.0.0.1");
+    const quint16 dataPort = static_cast<quint16>(numbers[4].toInt() * 256 + numbers[5].toInt());
+
+    QTcpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2")));
+    stranger.connectToHost(QHostAddress::LocalHost, dataPort);
+    ASSERT_TRUE(test::waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
+    stranger.write("evil");
+    ASSERT_TRUE(test::waitUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }))
+        << "the stranger's connection is closed";
+
+    QTcpSocket server;
+    server.connectToHost(QHostAddress::LocalHost, dataPort);
+    ASSERT_TRUE(test::waitUntil([&] { return server.state() == QAbstractSocket::ConnectedState; }));
+    server.write("good");
+    server.disconnectFromHost();
+    ASSERT_TRUE(recorder.waitForDone());
+    EXPECT_EQ(recorder.body, "good");
+    EXPECT_EQ(recorder.events, (QStringList{"header 200", "data", "done 0"}));
 }
 
 }  // namespace
