@@ -1215,15 +1215,21 @@ bool SegmentController::resumeFromIndex() {
     const IndexSections& sections = found.sections;
 
     openWorkFile();
-    reserve();
-    checkpoint(true);
-    int started = 0;
+    std::vector<TVTClient*> connections;
     for (const TaskSection& section : sections.sections) {
         TVTClient& c = *newConnection(section.name);
         c.assign(section.start, section.end);
         c.offset = section.offset;
+        connections.push_back(&c);
+    }
+    // The first index of the run holds every section: one written before them would claim
+    // the whole file received, and a kill before the next checkpoint would lose it all.
+    reserve();
+    checkpoint(true);
+    int started = 0;
+    for (TVTClient* c : connections) {
         const bool start = started < job_.Threads;
-        startConnection(c, start);
+        startConnection(*c, start);
         if (start) ++started;
         if (stopping_) return true;
     }

@@ -14,6 +14,7 @@
 #include "common/settings_record.h"
 #include "engine/completion_test.h"
 #include "engine/download_job.h"
+#include "engine/job_index.h"
 #include "fake_network.h"
 #include "support/pattern_bytes.h"
 #include "support/temp_home.h"
@@ -314,10 +315,30 @@ TEST_F(SegmentControllerTest, StopSavesAnIndexThatResumesWhereTheRunStopped) {
     job->Stop();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !job->Running(); }, 10000));
 
-    // A new run of the same job fetches only what is missing.
+    // A new run of the same job fetches only what is missing. Every index it writes on the
+    // way holds the sections still missing: killed at any moment, nothing received is lost.
     server->served = 0;
     job->StatusKind = JobStatus::kIdle;
-    run(64 * 1024);
+    job->Start();
+    QByteArray wrongIndex;  // an index read whole (not while being written) that loses data
+    // Watched for a second: the first index of the run is written at once.
+    (void)QTest::qWaitFor(
+        [&] {
+            const JobIndex index = JobIndex::read(*job);
+            if (index.found && index.problem.isEmpty() &&
+                (index.sections.sections.isEmpty() ||
+                 index.index.ReadNumber(TIndFile::kFileSection, u"BytesRead", -1) != before))
+                wrongIndex = index.index.EmbeddedText();
+            return !wrongIndex.isEmpty();
+        },
+        1000);
+    EXPECT_TRUE(wrongIndex.isEmpty()) << wrongIndex.toStdString();
+    for (int round = 0; round < 100000 && job->Running(); ++round) {
+        server->answerAll();
+        server->turn(64 * 1024);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !job->Running(); }, 10000));
     EXPECT_TRUE(JobIsComplete(*job));
     EXPECT_EQ(server->served, size - before);
     EXPECT_TRUE(workFileData() == test::patternBytes(0, size));

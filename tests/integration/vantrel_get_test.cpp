@@ -247,16 +247,20 @@ TEST_F(VantrelGetNginxTest, AKillLosesOnlyWhatWasInFlight) {
         if (QFile::exists(outFile("f.bin"))) break;  // it finished first
         ++kills;
     }
-    const Run last = run({"-n", "8", "-o", "f.bin", nginx.url("/f.bin")});
-    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    // A run that finished before its kill leaves nothing to resume (and -o would fetch it anew).
+    if (!QFile::exists(outFile("f.bin"))) {
+        const Run last = run({"-n", "8", "-o", "f.bin", nginx.url("/f.bin")});
+        ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    }
     EXPECT_TRUE(test::readFile(outFile("f.bin")) == patternBytes(0, size, 6));
     const qint64 again = servedBytes() - size;
     std::fprintf(stderr, "fetched again: %lld bytes over %d kills (%lld per kill)\n",
                  static_cast<long long>(again), kills,
                  static_cast<long long>(kills ? again / kills : 0));
-    // Eight connections at 2 MB/s: a quarter of a second of data is 4 MB; what is in the
-    // sockets' buffers stays well below.
-    EXPECT_LT(again, kills * 1536 * 1024);
+    // Eight connections at 2 MB/s: a quarter of a second of data is 4 MB. What is in the
+    // sockets' buffers stays below, though it grows when the machine is busy and the program
+    // reads late (up to about 1.6 MB per kill seen with four runs side by side).
+    EXPECT_LT(again, kills * 2560 * 1024);
 }
 
 TEST_F(VantrelGetNginxTest, StoppedBySignalItResumesWithTheSameArguments) {
