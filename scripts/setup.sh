@@ -16,6 +16,8 @@ packages=(
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
+    # static analysis in CI
+    clang-tidy
 )
 
 missing=()

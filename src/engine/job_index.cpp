@@ -42,8 +42,8 @@ JobIndex JobIndex::read(const TDClass& job) {
         result.problem = path + QStringLiteral(": ") + opened.reason;
     // The same machine since the index was written: what was written to the file is in it.
     const QString boot = DiskWriter::bootId();
-    const auto sameBoot = [&boot](const TIndFile& index) {
-        return !boot.isEmpty() && index.ReadText(kFile, u"BootID") == boot;
+    const auto sameBoot = [&boot](const TIndFile& saved) {
+        return !boot.isEmpty() && saved.ReadText(kFile, u"BootID") == boot;
     };
     TMapClass writtenSince;  // pieces recorded behind the index
     if (const UniqueFd fd(opened.fd); fd.valid()) {
