@@ -67,9 +67,9 @@ qint64 unpackLimit(const QString& folder) {
 }
 
 QDateTime fileTimeFor(const CompletionRequest& request) {
-    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = QDateTime::currentDateTime();
     if (!request.fileDateFromServer || !(request.fileDateTime > 0)) return now;
-    const QDateTime server = dateTimeFromOle(request.fileDateTime);
+    QDateTime server = dateTimeFromOle(request.fileDateTime);
     if (!server.isValid() || server > now.addSecs(kFutureToleranceSecs)) return now;
     return server;
 }
