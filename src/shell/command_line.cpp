@@ -7,9 +7,12 @@
 
 namespace vantrel {
 
-CommandLine CommandLine::parse(const QStringList& arguments, const QString& workingFolder) {
+CommandLine CommandLine::parse(const QStringList& given, const QString& workingFolder) {
     CommandLine line;
-    line.arguments = arguments;
+    line.arguments = given;
+    line.noGui = line.arguments.removeAll(QStringLiteral("--no-gui")) > 0;
+    line.exitWhenDone = line.arguments.removeAll(QStringLiteral("--exit-when-done")) > 0;
+    const QStringList& arguments = line.arguments;
     const QString first = arguments.value(0);
     line.help = first == QLatin1String("--help") || first == QLatin1String("-h");
     line.version = first == QLatin1String("--version");
@@ -48,6 +51,9 @@ QString CommandLine::helpText(const QString& programName) {
                "  /L                 write the program log (vt.log in the runtime folder)\n"
                "  /L /DBG            write the program log to standard error\n"
                "  /RegisterHandlers  register Vantrel with the desktop, then exit\n"
+               "  --no-gui           run without windows; stop with SIGTERM or SIGINT\n"
+               "  --exit-when-done   with --no-gui: exit when nothing runs or is due\n"
+               "                     (0 when every download completed, else 1)\n"
                "  --help             show this help\n"
                "  --version          show the version\n")
         .arg(programName);

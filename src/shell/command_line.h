@@ -15,6 +15,9 @@ namespace vantrel {
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
 //   --help, --version
+// and, anywhere on the line, the options of the program without windows:
+//   --no-gui                   run without windows: downloads, hand-offs and the queue only
+//   --exit-when-done           (with --no-gui) exit once nothing runs or is due
 struct CommandLine {
     QStringList arguments;  // without the program name
 
@@ -27,6 +30,8 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    bool noGui = false;
+    bool exitWhenDone = false;
     // One of the switches above was given: the arguments are not for the interpreter.
     bool anySwitch = false;
 
