@@ -82,3 +82,5 @@ private:
 };
 
 }  // namespace vantrel
+
+Q_DECLARE_METATYPE(vantrel::EndOfQueue::CloseRequest)

@@ -169,6 +169,8 @@ bool QueueRunner::launch(TDClass* job) {
 
 void QueueRunner::jobStarted(TDClass* job) {
     running_.insert(job);
+    // A running job is no longer one "to be started".
+    job->UpdateEligible();
     emit jobChanged(job);
 }
 
@@ -176,7 +178,7 @@ void QueueRunner::jobStarted(TDClass* job) {
 
 void QueueRunner::JobStopped(TDClass* job) {
     const bool counted = running_.remove(job);
-    if (!counted && job->StatusKind == JobStatus::kRunning) {
+    if (!counted && job->StatusKind != JobStatus::kUserStopped) {
         // Stopped inside its Start, before any connection worked: an error stop, so that the
         // queue does not take it again at once and it does not show "Loading..." forever.
         job->StatusKind = JobStatus::kErrorStopped;
