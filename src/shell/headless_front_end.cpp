@@ -32,9 +32,10 @@ void HeadlessFrontEnd::attach(AppController& core, bool exitWhenDone) {
     connect(&downloads, &DownloadManager::jobStopped, this, [this](TDClass* job) {
         if (job->Completed)
             printJob(*job, QStringLiteral("complete, %1 bytes").arg(job->BytesRead));
+        else if (!job->ErrorText.isEmpty())
+            printJob(*job, QStringLiteral("failed: ") + job->ErrorText);
         else if (job->StatusKind == JobStatus::kErrorStopped)
-            printJob(*job, QStringLiteral("failed: ") +
-                               (job->ErrorText.isEmpty() ? Msg(285) : job->ErrorText));
+            printJob(*job, QStringLiteral("failed: ") + Msg(285));
         else
             printJob(*job, job->StatusCaption());
         checkDone();
