@@ -70,6 +70,10 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     return true;
 }
 
+SettingsStore& AppController::settings() {
+    return settings_->store();
+}
+
 void AppController::serve(InstanceServer& server, bool headless) {
     server.setHandler([this, headless](int kind, const QString& text) {
         if (kind == InstanceProtocol::kIsHeadless) return headless ? 1 : 0;

@@ -58,6 +58,8 @@ public:
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
     LinkAdder& adder() { return *adder_; }
+    // The settings file, for the windows that keep their layout in it.
+    SettingsStore& settings();
 
 signals:
     // The program is to end with this exit status (the end of the queue, a set time).

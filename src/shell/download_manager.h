@@ -28,6 +28,7 @@ namespace vantrel {
 class AddRoutineSeams;
 class Clock;
 class DownloadListFile;
+class FileOpener;
 class SecretStore;
 class SettingsStore;
 class TDClass;
@@ -69,6 +70,9 @@ public:
     // The listed job with this number, or null.
     TDClass* jobById(int uniId) const { return byId_.value(uniId); }
 
+    // How a finished file is opened when its download asks for it (OpenCompleteFile).
+    void setFileOpener(const FileOpener* opener) { runner_.completion().setOpener(opener); }
+
     // The template's properties from the defaults for new downloads.
     void resetTemplate(const TDataRec& settings);
     // A new job with the template's properties and the next free identifier; owned by the
@@ -79,7 +83,8 @@ public:
     // "Delete" of a job not in the Trash Can, once the user agreed: a running job stops
     // as an error stop, it leaves the queue and the dial-up wait, and it is marked Deleted.
     void moveToTrash(TDClass* job);
-    // Removes the job from the list for good (its files are the caller's business).
+    // Removes the job from the list for good (its files are the caller's business); a
+    // running job stops first.
     void removeForGood(TDClass* job);
 
     // Loads the saved list at `path` (the passwords come from `secrets`) and keeps it saved
