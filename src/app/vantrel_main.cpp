@@ -23,6 +23,7 @@
 #include "shell/hand_off_lines.h"
 #include "shell/headless_front_end.h"
 #include "shell/identity.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -114,6 +115,16 @@ int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QSt
     }
     core.serve(server, true);
     ui.attach(core, commandLine.exitWhenDone);
+    if (commandLine.rpcPort) {
+        if (!core.serveRpc(*commandLine.rpcPort, &error)) {
+            printError(error);
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "vantrel: JSON-RPC on 127.0.0.1:%u (vantrel --rpc-token shows "
+                     "the token)\n",
+                     core.rpcPort());
+    }
 
     // Asked to end, or done: everything stops, reaches the disk and is saved first.
     int exitStatus = 0;
@@ -187,6 +198,25 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
     return ending ? exitStatus : result;
 }
 
+// The token of the JSON-RPC interface, for the user to give to a client.
+int printRpcToken(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    UserSettings settings;
+    QString error;
+    if (!settings.load({}, &error)) {
+        printError(error);
+        return 1;
+    }
+    const QString token = AppController::rpcToken(settings.secrets(), &error);
+    if (token.isEmpty()) {
+        printError(error);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(token));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +234,12 @@ int main(int argc, char** argv) {
                     qPrintable(Identity::fullVersion()));
         return 0;
     }
+
+    if (commandLine.badOption) {
+        printError(QStringLiteral("--rpc takes a port from 1 to 65535"));
+        return 2;
+    }
+    if (commandLine.printRpcToken) return printRpcToken(argc, argv);
 
     QString error;
     const QString folder = UserFolders::privateRuntimeFolder(&error);

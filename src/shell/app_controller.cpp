@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include "common/message_table.h"
 #include "common/program_log.h"
@@ -12,9 +14,11 @@
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
 #include "platform/login1_power.h"
+#include "shell/aria2_rpc.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
+#include "shell/json_rpc_server.h"
 #include "shell/link_adder.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
@@ -115,6 +119,53 @@ void AppController::shutDownWhenStopped(std::function<void(bool, const QString&)
         const bool saved = shutDown(&error);
         done(saved, error);
     });
+}
+
+// --- JSON-RPC -------------------------------------------------------------------------------
+
+QString AppController::rpcToken(SecretStore& secrets, QString* error) {
+    const QString key = QStringLiteral("rpc/token");
+    if (const std::optional<QString> stored = secrets.read(key); stored && !stored->isEmpty())
+        return *stored;
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()),
+                                          random.size() / 4);
+    const QString token = QString::fromLatin1(
+        random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (secrets.write(key, token)) return token;
+    *error = QStringLiteral("the RPC token cannot be stored in ") + secrets.description();
+    return {};
+}
+
+bool AppController::serveRpc(quint16 port, QString* error) {
+    const QString token = rpcToken(settings_->secrets(), error);
+    if (token.isEmpty()) return false;
+    auto rpc = std::make_shared<Aria2Rpc>(*downloads_, *adder_, token);
+    rpc_ = std::make_unique<JsonRpcServer>([rpc](const QByteArray& body) {
+        QJsonParseError parsed{};
+        const QJsonDocument request = QJsonDocument::fromJson(body, &parsed);
+        if (parsed.error != QJsonParseError::NoError)
+            return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                             {"id", QJsonValue()},
+                                             {"error", QJsonObject{{"code", -32700},
+                                                                   {"message", "Parse error"}}}})
+                .toJson(QJsonDocument::Compact);
+        const QJsonValue answer = rpc->handle(request.isArray() ? QJsonValue(request.array())
+                                                                : QJsonValue(request.object()));
+        return answer.isArray() ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
+                                : QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact);
+    });
+    if (rpc_->listen(port)) {
+        WriteProgramLog(QStringLiteral("JSON-RPC on 127.0.0.1:%1").arg(rpc_->port()));
+        return true;
+    }
+    *error = QStringLiteral("JSON-RPC on 127.0.0.1:%1: ").arg(port) + rpc_->error();
+    rpc_.reset();
+    return false;
+}
+
+quint16 AppController::rpcPort() const {
+    return rpc_ ? rpc_->port() : 0;
 }
 
 // --- The end of the queue -------------------------------------------------------------------

@@ -14,6 +14,8 @@ namespace vantrel {
 class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
+class JsonRpcServer;
+class SecretStore;
 class LinkAdder;
 class PowerControl;
 class SettingsStore;
@@ -55,6 +57,13 @@ public:
     // Saves at once (nothing runs any more, or nothing was started).
     bool shutDown(QString* error);
 
+    // Answers aria2's JSON-RPC on 127.0.0.1:`port` (0: any free port); false with the reason.
+    bool serveRpc(quint16 port, QString* error);
+    quint16 rpcPort() const;
+    // The token RPC clients send, from the secret store; made and stored the first time.
+    // Empty (with the reason) when the store cannot keep it.
+    static QString rpcToken(SecretStore& secrets, QString* error);
+
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
     LinkAdder& adder() { return *adder_; }
@@ -80,6 +89,7 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
+    std::unique_ptr<JsonRpcServer> rpc_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;
     bool closing_ = false;

@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
 
+#include "support/loopback_port.h"
 #include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
 #include "support/private_bus.h"
@@ -224,6 +228,53 @@ TEST_F(HeadlessTest, ShutdownWhenDoneAsksLogindOnceAfterTheListIsSaved) {
     // The list was on the disk, with the download in it, when the machine was asked to go.
     EXPECT_EQ(call.value(2).toLongLong(), QFileInfo(listPath()).size());
     EXPECT_TRUE(test::readFile(listPath()).contains("FName=last.bin"));
+}
+
+// A JSON-RPC client as aria2's front ends are: the token, addUri, then tellStatus until done.
+TEST_F(HeadlessTest, JsonRpcClientsAddAndWatchDownloads) {
+    ASSERT_NO_FATAL_FAILURE(startNginx());
+    ASSERT_TRUE(nginx.addPatternFile("/rpc.bin", 400000, 4));
+    configure(2);
+    QProcess* token = launch({"--rpc-token"});
+    EXPECT_EQ(finish(token), 0) << said(token).toStdString();
+    const QByteArray secret = token->readAllStandardOutput().trimmed();
+    ASSERT_FALSE(secret.isEmpty());
+    EXPECT_FALSE(test::readFile(home.configHome() + "/Corvano/Vantrel.conf").contains(secret));
+
+    const quint16 port = test::unusedLoopbackPort();
+    QProcess* instance = launch({"--no-gui", QStringLiteral("--rpc=%1").arg(port)});
+    ASSERT_TRUE(saysSoon(instance, "JSON-RPC on 127.0.0.1:")) << said(instance).toStdString();
+    const auto rpc = [&](const QByteArray& method, const QByteArray& params) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        const QByteArray body = R"({"jsonrpc":"2.0","id":"1","method":")" + method +
+                                R"(","params":["token:)" + secret + '"' + params + "]}";
+        socket.write("POST /jsonrpc HTTP/1.1\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray answer;
+        while (socket.state() == QTcpSocket::ConnectedState && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+    };
+    const QJsonObject added =
+        rpc("aria2.addUri", ",[\"" + nginx.url("/rpc.bin").toUtf8() + "\"],{\"out\":\"rpc.bin\"}");
+    const QString gid = added.value("result").toString();
+    ASSERT_EQ(gid.size(), 16) << QJsonDocument(added).toJson().toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return rpc("aria2.tellStatus", ",\"" + gid.toUtf8() + "\"")
+                       .value("result")
+                       .toObject()
+                       .value("status")
+                       .toString() == "complete";
+        },
+        30000));
+    EXPECT_TRUE(downloaded("rpc.bin") == test::patternBytes(0, 400000, 4));
+    EXPECT_EQ(rpc("aria2.getGlobalStat", "").value("result").toObject().value("numStopped"), "1");
+    ::kill(static_cast<pid_t>(instance->processId()), SIGTERM);
+    EXPECT_EQ(finish(instance), 0);
 }
 
 }  // namespace
