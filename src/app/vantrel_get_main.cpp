@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 #include "app/get_run.h"
 #include "common/settings_record.h"
@@ -94,6 +95,21 @@ bool readAddressList(const QString& path, QStringList* addresses, QString* error
     return true;
 }
 
+// A rate as curl and wget take it: bytes per second, or with a suffix k, m or g (1024-based).
+std::optional<qint64> parseRate(const QString& text) {
+    QString number = text.trimmed();
+    qint64 unit = 1;
+    const QChar suffix = number.isEmpty() ? QChar() : number.back().toLower();
+    if (suffix == u'k' || suffix == u'm' || suffix == u'g') {
+        unit = suffix == u'k' ? 1024 : suffix == u'm' ? 1024 * 1024 : 1024 * 1024 * 1024;
+        number.chop(1);
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || value <= 0 || value * unit > 1e15) return std::nullopt;
+    return std::max<qint64>(1, static_cast<qint64>(value * unit));
+}
+
 struct Number {
     const char* option;
     int low, high;
@@ -130,6 +146,8 @@ int main(int argc, char** argv) {
     option({"i", "input-file"}, "Download every address in FILE, one a line ('-': standard input).",
            "FILE");
     option({"j", "jobs"}, "Files downloaded at the same time with -i (default 1).", "N");
+    option({"limit-rate"},
+           "Download each file at most RATE bytes a second (k, m, g: KiB, MiB, GiB).", "RATE");
     option({"tries"}, "Attempts per connection, 0 without limit (default: the settings').", "N");
     option({"retry-wait"}, "Seconds between attempts (default: the settings').", "S");
     option({"timeout"}, "Seconds without data before a connection is given up.", "S");
@@ -165,6 +183,13 @@ int main(int argc, char** argv) {
                              .arg(name)
                              .arg(bounds[i].low)
                              .arg(bounds[i].high));
+    }
+
+    qint64 speedLimit = 0;
+    if (parser.isSet("limit-rate")) {
+        const std::optional<qint64> rate = parseRate(parser.value("limit-rate"));
+        if (!rate) return usage(QStringLiteral("--limit-rate takes a rate such as 500k or 2m"));
+        speedLimit = *rate;
     }
 
     QStringList addresses = parser.positionalArguments();
@@ -225,6 +250,7 @@ int main(int argc, char** argv) {
         options.referer = parser.value("referer");
         options.extraHeaders = headers;
         options.continueExisting = parser.isSet("continue");
+        options.speedLimit = speedLimit;
         downloads << options;
     }
 

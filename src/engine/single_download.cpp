@@ -47,6 +47,7 @@ SingleDownload::SingleDownload(const Options& options, QObject* parent)
     job.RefererType = options.referer.isEmpty() ? 1 : 2;
     job.Referer = options.referer;
     job.ExtraHeaders = options.extraHeaders;
+    job.SpeedLimit = options.speedLimit;
     job.Comment = split.address;
     // One job of its own: the same identifier every run, so its work file is its own.
     job.UniID = 0;

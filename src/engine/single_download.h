@@ -31,6 +31,7 @@ public:
         // A file of the target's name without a work file is the beginning of this download:
         // it is continued from its size, or found complete (the import test).
         bool continueExisting = false;
+        qint64 speedLimit = 0;  // bytes a second; 0: none
     };
 
     enum class Result { kRunning, kComplete, kFailed, kStopped };
