@@ -5,11 +5,22 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
+#include <QSessionManager>
+#include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
+#include "common/settings_record.h"
+#include "engine/file_opener.h"
+#include "gui/desktop_services.h"
 #include "gui/main_window.h"
+#include "gui/second_ticker.h"
+#include "gui/splash.h"
+#include "gui/theme_icons.h"
+#include "gui/tray_icon.h"
 #include "gui/widget_user_interface.h"
+#include "shell/download_manager.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
@@ -76,6 +87,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(Identity::productName());
     QApplication::setApplicationVersion(Identity::fullVersion());
     QApplication::setOrganizationName(QStringLiteral("Corvano"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(ThemeIcons::application());
+    // The window hides into the tray: closing it is not the end of the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QString error;
     const QString folder = UserFolders::privateRuntimeFolder(&error);
@@ -110,9 +125,35 @@ int main(int argc, char** argv) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, &QApplication::quit);
 
-    MainWindow window(core);
+    std::unique_ptr<QSplashScreen> splash;
+    if (CurrentSettings()->ViewSplashScreen) {
+        splash = std::make_unique<QSplashScreen>(splashPixmap(app.devicePixelRatio()));
+        splash->show();
+        app.processEvents();
+    }
+
+    // Finished files open through the desktop, and a file that could run is only shown.
+    const FileOpener opener(&DesktopServices::openFile,
+                            [](const QString& path) { return DesktopServices::showInFolder(path); });
+    core.downloads().setFileOpener(&opener);
+
+    SecondTicker ticker;
+    MainWindow window(core, ticker);
     ui.setMainWindow(&window);
-    window.show();
+    QObject::connect(&window, &MainWindow::exitRequested, &app, &QApplication::quit);
+    // Logging out: the window closes without asking.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.sessionEnding(); });
+    if (CurrentSettings()->ToTray && window.tray().available())
+        window.hide();
+    else
+        window.show();
+    if (splash) {
+        // The splash stays two seconds after start-up, unless the user clicks it away.
+        QSplashScreen* shown = splash.release();
+        shown->finish(&window);
+        QTimer::singleShot(2000, shown, &QObject::deleteLater);
+    }
     core.becomeReady(commandLine);
     const int status = app.exec();
     if (!core.shutDown(&error)) {

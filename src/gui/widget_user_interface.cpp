@@ -2,22 +2,20 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QStatusBar>
 
 #include "common/message_table.h"
 #include "common/program_log.h"
 #include "gui/main_window.h"
+#include "gui/message_box.h"
 #include "shell/identity.h"
 
 namespace vantrel {
 
 void WidgetUserInterface::activateMainWindow() {
-    if (!window_) return;
-    window_->showNormal();
-    window_->raise();
-    window_->activateWindow();
+    if (window_) window_->showAndRaise();
 }
 
 void WidgetUserInterface::bringAddWindowsToFront() {
@@ -27,25 +25,25 @@ void WidgetUserInterface::bringAddWindowsToFront() {
 }
 
 void WidgetUserInterface::showStatus(const QString& text) {
-    if (window_) window_->statusBar()->showMessage(text);
+    if (window_) window_->statusPanel(0)->setText(text);
 }
 
 void WidgetUserInterface::showMessage(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, Identity::productName(), text,
-                                QMessageBox::Ok, window_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    BoxRequest request;
+    request.text = text;
+    request.caption = Identity::productName();
+    request.icon = BoxRequest::Icon::kInformation;
+    request.buttons = BoxRequest::Buttons::kOk;
+    if (window_) window_->boxes().ask(std::move(request));
 }
 
 void WidgetUserInterface::askYesNo(const QString& text, std::function<void(bool yes)> answer) {
-    auto* box = new QMessageBox(QMessageBox::Question, Identity::productName(), text,
-                                QMessageBox::Yes | QMessageBox::No, window_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
-        answer(box->clickedButton() == box->button(QMessageBox::Yes));
-    });
-    openDialog_ = box;
-    box->open();
+    if (!window_) return answer(false);
+    BoxRequest request;
+    request.text = text;
+    request.caption = Identity::productName();
+    request.answered = [answer](int value, bool) { answer(value == BoxRequest::kYes); };
+    window_->boxes().ask(std::move(request));
 }
 
 void WidgetUserInterface::askSaveFileName(const QString& proposed,

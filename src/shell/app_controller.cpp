@@ -59,6 +59,10 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     return true;
 }
 
+SettingsStore& AppController::settings() {
+    return settings_->store();
+}
+
 void AppController::serve(InstanceServer& server) {
     server.setHandler([this](int kind, const QString& text) {
         return handOff_ ? handOff_->receive(kind, text) : 0;

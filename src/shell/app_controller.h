@@ -48,6 +48,8 @@ public:
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
+    // The settings file, for the windows that keep their layout in it.
+    SettingsStore& settings();
 
 private:
     UserInterface& ui_;

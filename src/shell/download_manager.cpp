@@ -1,5 +1,6 @@
 #include "shell/download_manager.h"
 
+#include "common/ole_date.h"
 #include "common/program_log.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
@@ -115,6 +116,37 @@ void DownloadManager::listJob(TDClass* job) {
         jobs_.Add(job);
     WriteProgramLog(QStringLiteral("Download added: #%1 %2").arg(job->UniID).arg(job->FName));
     emit jobListed(job);
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+void DownloadManager::moveToTrash(TDClass* job) {
+    if (job->Running()) {
+        job->StatusKind = JobStatus::kErrorStopped;
+        job->Stop();
+    }
+    job->Deleted = true;
+    job->DeletedTime = oleNow();
+    job->UpdateEligible();
+    emit jobChanged(job);
+}
+
+void DownloadManager::removeForGood(TDClass* job) {
+    if (job->Running()) {
+        // Gone once its run has ended and the writer holds nothing of it any more.
+        connect(job, &TDClass::OnStop, this, [this, job] { removeForGood(job); },
+                Qt::SingleShotConnection);
+        job->StatusKind = JobStatus::kErrorStopped;
+        job->Stop();
+        return;
+    }
+    emit jobAboutToBeRemoved(job);
+    jobs_.Remove(job);
+    emit jobRemoved(job);
+    job->deleteLater();
+    scheduleSave();
 }
 
 }  // namespace vantrel

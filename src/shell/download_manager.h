@@ -10,6 +10,7 @@
 namespace vantrel {
 
 class DownloadListFile;
+class FileOpener;
 class SecretStore;
 class TDClass;
 struct TDataRec;
@@ -27,6 +28,9 @@ public:
     TPrjItems& jobs() { return jobs_; }
     const TPrjItems& jobs() const { return jobs_; }
 
+    // How a finished file is opened when its download asks for it (OpenCompleteFile).
+    void setFileOpener(const FileOpener* opener) { completion_.setOpener(opener); }
+
     // The template's properties from the defaults for new downloads.
     void resetTemplate(const TDataRec& settings);
 
@@ -35,6 +39,12 @@ public:
     TDClass* createJob();
     // Lists the job at the top or the bottom (setting AddOnTop).
     void listJob(TDClass* job);
+    // "Delete" of a job not in the Trash Can, once the user agreed: a running job stops
+    // as an error stop and it is marked Deleted.
+    void moveToTrash(TDClass* job);
+    // Removes the job from the list for good (its files are the caller's business); a
+    // running job stops first.
+    void removeForGood(TDClass* job);
 
     // Loads the saved list at `path` (the passwords come from `secrets`) and keeps it saved:
     // one second after a change, and by saveList(). Returns what the loader had to say.
@@ -44,6 +54,9 @@ public:
 
 signals:
     void jobListed(vantrel::TDClass* job);
+    void jobAboutToBeRemoved(vantrel::TDClass* job);
+    // The job is out of the list; it is deleted when the event loop is free.
+    void jobRemoved(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
 
 private:

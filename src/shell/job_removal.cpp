@@ -10,6 +10,7 @@
 
 #include "common/message_table.h"
 #include "engine/download_job.h"
+#include "engine/segment_controller.h"
 
 namespace vantrel::JobRemoval {
 
@@ -78,6 +79,17 @@ QStringList restartFiles(const TDClass& job, const QList<const TDClass*>& others
     if (!job.IndexFile.isEmpty()) paths << job.IndexFile;
     if (job.Completed) paths << job.FFolder + job.FName;
     return paths;
+}
+
+void resetProgress(TDClass& job) {
+    job.BytesRead = 0;
+    job.RunBytes = 0;
+    job.FileLength = -1;
+    job.FullLength = -1;
+    job.Completed = false;
+    job.AverageSpeed = -1;
+    job.ElapsedTime = 0;
+    if (job.controllerIfAny()) job.controller().markReceived(0);
 }
 
 QStringList deleteFiles(const QStringList& paths) {

@@ -48,6 +48,10 @@ Files filesOf(const TDClass& job, Kind kind, const QList<const TDClass*>& others
 Question restartQuestion(const TDClass& job);
 QStringList restartFiles(const TDClass& job, const QList<const TDClass*>& others);
 
+// Forgets what a download received, for a fresh start from byte 0: sizes not known, no bytes,
+// not complete, an empty map.
+void resetProgress(TDClass& job);
+
 // Deletes `paths`; the ones that could not be deleted, each with the system's reason.
 QStringList deleteFiles(const QStringList& paths);
 
