@@ -20,7 +20,6 @@
 #include "gui/theme_icons.h"
 #include "gui/tray_icon.h"
 #include "gui/widget_user_interface.h"
-#include "shell/download_manager.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
@@ -28,6 +27,7 @@
 #include "platform/user_folders.h"
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
+#include "shell/download_manager.h"
 #include "shell/hand_off_lines.h"
 #include "shell/identity.h"
 
@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     }
 
     // Finished files open through the desktop, and a file that could run is only shown.
-    const FileOpener opener(&DesktopServices::openFile,
-                            [](const QString& path) { return DesktopServices::showInFolder(path); });
+    const FileOpener opener(&DesktopServices::openFile, [](const QString& path) {
+        return DesktopServices::showInFolder(path);
+    });
     core.downloads().setFileOpener(&opener);
 
     SecondTicker ticker;

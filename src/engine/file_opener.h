@@ -34,8 +34,7 @@ public:
     // Shows a path in the file manager.
     using ShowInFolder = std::function<bool(const QString& path)>;
 
-    explicit FileOpener(DefaultApplication defaultApplication = {},
-                        ShowInFolder showInFolder = {});
+    explicit FileOpener(DefaultApplication defaultApplication = {}, ShowInFolder showInFolder = {});
 
     // Opens `path` as `commandLine` says. The default application never gets a file that
     // RiskyToOpen: that one is shown in its folder. False with the text to show when the

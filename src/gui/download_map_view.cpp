@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "common/display_formats.h"
 #include "common/message_table.h"
@@ -125,10 +125,7 @@ void DownloadMapView::changeEvent(QEvent* event) {
 }
 
 MapLegend::MapLegend(DownloadMapView& map, QWidget* parent)
-    : QWidget(parent),
-      map_(map),
-      block_(new QLabel(this)),
-      percent_(new QLabel(this)) {
+    : QWidget(parent), map_(map), block_(new QLabel(this)), percent_(new QLabel(this)) {
     setObjectName(QStringLiteral("pnLegend"));
     auto* layout = new QGridLayout(this);
     const ThemeColors colors(palette());

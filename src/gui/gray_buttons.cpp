@@ -18,8 +18,9 @@ QIcon desaturated(const QIcon& icon) {
     QIcon gray;
     for (int size : {16, 22, 24, 32}) {
         for (qreal ratio : {1.0, 2.0}) {
-            QImage image = icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+            QImage image = icon.pixmap(QSize(size, size), ratio)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < image.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
                 for (int x = 0; x < image.width(); ++x) {

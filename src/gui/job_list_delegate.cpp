@@ -25,8 +25,9 @@ void JobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const int percent = index.data(JobListModel::kPercentRole).toInt();
         if (percent > 0) {
             const ThemeColors colors(opt.palette);
-            const bool selected = (opt.state & QStyle::State_Selected) &&
-                                  (opt.state & QStyle::State_HasFocus || opt.state & QStyle::State_Active);
+            const bool selected =
+                (opt.state & QStyle::State_Selected) &&
+                (opt.state & QStyle::State_HasFocus || opt.state & QStyle::State_Active);
             const QRect cell = opt.rect.adjusted(1, 2, -1, -2);
             QRect bar = cell;
             bar.setWidth(percent * std::max(0, opt.rect.width() - 5) / 100);
@@ -34,9 +35,8 @@ void JobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                                             : colors.tint(colors.fromBgr(0xB7FFB7),
                                                           opt.palette.color(QPalette::Base)));
         }
-        painter->setPen(opt.palette.color((opt.state & QStyle::State_Selected)
-                                              ? QPalette::HighlightedText
-                                              : QPalette::Text));
+        painter->setPen(opt.palette.color(
+            (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(opt.rect, Qt::AlignCenter, text);
         return;
     }
@@ -49,7 +49,8 @@ void JobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-    const auto* job = static_cast<const TDClass*>(index.data(JobListModel::kJobRole).value<void*>());
+    const auto* job =
+        static_cast<const TDClass*>(index.data(JobListModel::kJobRole).value<void*>());
     if (!job) return;
     const StateImages::Images images = StateImages::of(*job, queueMode_);
     const int side = std::min(opt.rect.height() - 2, opt.decorationSize.height() + 2);

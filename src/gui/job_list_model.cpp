@@ -29,9 +29,9 @@ bool isStream(const TDClass& job) {
 }
 
 int percentOf(const TDClass& job) {
-    const std::optional<int> percent =
-        isStream(job) ? DisplayFormats::Percent(job.StreamRead, job.StreamTime)
-                      : DisplayFormats::Percent(job.BytesRead, job.FileLength);
+    const std::optional<int> percent = isStream(job)
+                                           ? DisplayFormats::Percent(job.StreamRead, job.StreamTime)
+                                           : DisplayFormats::Percent(job.BytesRead, job.FileLength);
     return percent.value_or(-1);
 }
 
@@ -49,6 +49,7 @@ JobListModel::JobListModel(DownloadManager& manager, QObject* parent)
     connect(&flushTimer_, &QTimer::timeout, this, &JobListModel::flush);
     connect(&manager_, &DownloadManager::jobListed, this, &JobListModel::listed);
     connect(&manager_, &DownloadManager::jobChanged, this, &JobListModel::changed);
+    connect(&manager_, &DownloadManager::jobAboutToBeRemoved, this, &JobListModel::removeRow);
     rebuild();
 }
 
@@ -60,8 +61,8 @@ void JobListModel::rebuild() {
     rows_.reserve(jobs.Count());
     for (int i = 0; i < jobs.Count(); ++i) {
         TDClass* job = jobs.Get(i);
-        connect(job, &QObject::destroyed, this, [this, job] { removeRow(job); },
-                Qt::UniqueConnection);
+        connect(
+            job, &QObject::destroyed, this, [this, job] { removeRow(job); }, Qt::UniqueConnection);
         if (shown(*job)) rows_.append(job);
     }
     endResetModel();
@@ -194,11 +195,11 @@ QVariant JobListModel::display(const TDClass& job, int column) const {
             if (!isRunning(job)) return QString();
             const qint64 speed = speedOf(job);
             const std::optional<qint64> left =
-                isStream(job) ? DisplayFormats::StreamEstimateSeconds(
-                                    qint64{job.StreamTime} * 1000, qint64{job.StreamRead} * 1000,
-                                    job.BytesRead, speed)
-                              : DisplayFormats::EstimateSeconds(job.FileLength, job.BytesRead,
-                                                                speed);
+                isStream(job)
+                    ? DisplayFormats::StreamEstimateSeconds(qint64{job.StreamTime} * 1000,
+                                                            qint64{job.StreamRead} * 1000,
+                                                            job.BytesRead, speed)
+                    : DisplayFormats::EstimateSeconds(job.FileLength, job.BytesRead, speed);
             return left ? DisplayFormats::TimeSpan(*left) : QString();
         }
         case kUrl:
@@ -263,7 +264,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
 
 QString JobListModel::caption(int column) {
     static const char* const kCaptions[] = {
-        "",    "Filename",     "Status",         "Length", "Read",    "%",
+        "",      "Filename",     "Status",         "Length", "Read",    "%",
         "Speed", "Elapsed time", "Estimated time", "URL",    "Comment", "Added"};
     return column >= 0 && column < kColumnCount ? tr(kCaptions[column]) : QString();
 }
@@ -296,6 +297,7 @@ QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 Qt::ItemFlags JobListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
 }
 
@@ -313,8 +315,8 @@ QMimeData* JobListModel::mimeData(const QModelIndexList& indexes) const {
         seen.append(index.row());
         const TDClass* job = jobAt(index.row());
         if (!job) continue;
-        const QUrl url = job->Completed ? QUrl::fromLocalFile(job->FFolder + job->FName)
-                                        : QUrl(job->URL());
+        const QUrl url =
+            job->Completed ? QUrl::fromLocalFile(job->FFolder + job->FName) : QUrl(job->URL());
         urls.append(url);
         lines.append(job->Completed ? job->FFolder + job->FName : job->URL());
     }

@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPainter>
 #include <QSaveFile>
 #include <QStyledItemDelegate>
-#include <QPainter>
 
 #include "common/message_table.h"
 #include "engine/download_job.h"
@@ -27,7 +27,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         if (!(option.state & QStyle::State_Selected)) {
-            const QColor color = ThemeColors(option.palette).logRow(index.data(Qt::UserRole).toInt());
+            const QColor color =
+                ThemeColors(option.palette).logRow(index.data(Qt::UserRole).toInt());
             if (color.isValid()) painter->fillRect(option.rect, color);
         }
         QStyledItemDelegate::paint(painter, option, index);
@@ -164,7 +165,8 @@ void LogView::saveToFile() {
         for (int row = 0; ok && row < lines_.rowCount(); ++row)
             ok = file.write((lines_.at(row).text + QStringLiteral("\r\n")).toUtf8()) >= 0;
         if (!ok || !file.commit())
-            emit message(Msg(67) + QLatin1Char(' ') + path + QLatin1Char('\n') + file.errorString());
+            emit message(Msg(67) + QLatin1Char(' ') + path + QLatin1Char('\n') +
+                         file.errorString());
     });
     dialog->open();
 }
@@ -196,7 +198,8 @@ QMenu* LogView::buildMenu() {
     for (int i = 0; i < 4; ++i) {
         QAction* kind = filter->addAction(kinds[i]);
         kind->setCheckable(true);
-        kind->setChecked(hasJob && i < job_->LogKinds.size() && job_->LogKinds.at(i) == QLatin1Char('1'));
+        kind->setChecked(hasJob && i < job_->LogKinds.size() &&
+                         job_->LogKinds.at(i) == QLatin1Char('1'));
         connect(kind, &QAction::toggled, this, [this, i](bool on) {
             if (!job_) return;
             QString flags = job_->LogKinds.leftJustified(4, QLatin1Char('1'));
@@ -209,15 +212,18 @@ QMenu* LogView::buildMenu() {
     threads->setEnabled(hasJob);
     if (hasJob) {
         const int count = job_->Threads + 1;  // 0 is the download's own lines
-        connect(threads->addAction(tr("&Select all")), &QAction::triggered, this,
-                [this, count] { if (job_) job_->LogThreads = QString(count, QLatin1Char('1')); });
-        connect(threads->addAction(tr("&Deselect all")), &QAction::triggered, this,
-                [this, count] { if (job_) job_->LogThreads = QString(count, QLatin1Char('0')); });
+        connect(threads->addAction(tr("&Select all")), &QAction::triggered, this, [this, count] {
+            if (job_) job_->LogThreads = QString(count, QLatin1Char('1'));
+        });
+        connect(threads->addAction(tr("&Deselect all")), &QAction::triggered, this, [this, count] {
+            if (job_) job_->LogThreads = QString(count, QLatin1Char('0'));
+        });
         threads->addSeparator();
         for (int i = 0; i < count; ++i) {
             QAction* thread = threads->addAction(MessageFill(290).s(QString::number(i)).text());
             thread->setCheckable(true);
-            thread->setChecked((i >= job_->LogThreads.size() || job_->LogThreads.at(i) == QLatin1Char('1')));
+            thread->setChecked(
+                (i >= job_->LogThreads.size() || job_->LogThreads.at(i) == QLatin1Char('1')));
             connect(thread, &QAction::toggled, this, [this, i, count](bool on) {
                 if (!job_) return;
                 QString flags = job_->LogThreads.leftJustified(count, QLatin1Char('1'));

@@ -52,8 +52,8 @@ struct MainActions {
     QAction* logMessages;
     std::array<QAction*, 4> speed;  // by SpeedMode: 0 Background ... 3 High
     QActionGroup* speedGroup;
-    std::array<QAction*, 3> hangUp;     // once, always, at
-    std::array<QAction*, 3> shutDown;   // once, always, at
+    std::array<QAction*, 3> hangUp;    // once, always, at
+    std::array<QAction*, 3> shutDown;  // once, always, at
     // &Tools
     QAction* defaultProperties;
     QAction* options;

@@ -14,8 +14,8 @@
 #include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QSystemTrayIcon>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -184,11 +184,17 @@ void MainWindow::buildLayout() {
     header->setStretchLastSection(false);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     header->setMinimumSectionSize(scaled(this, 20));
+    // The Part's widths at the default font, never narrower than the caption.
     for (int column = 0; column < JobListModel::kColumnCount; ++column)
-        header->resizeSection(column, scaled(this, JobListModel::defaultWidth(column)));
+        header->resizeSection(
+            column,
+            std::max(scaled(this, JobListModel::defaultWidth(column)),
+                     header->fontMetrics().horizontalAdvance(JobListModel::caption(column)) +
+                         header->fontMetrics().averageCharWidth() * 3));
     // A click sorts, a second click on the same column turns the order round.
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
-        const bool same = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+        const bool same =
+            header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
         const Qt::SortOrder order = same && header->sortIndicatorOrder() == Qt::AscendingOrder
                                         ? Qt::DescendingOrder
                                         : Qt::AscendingOrder;
@@ -229,8 +235,8 @@ QWidget* MainWindow::buildLeftPanel() {
     history->setRootIsDecorated(false);
     categoryPanel_ = captioned(tr("Categories"), tr("Close Category tree"), categories,
                                actions_->viewCategoryTree);
-    historyPanel_ = captioned(tr("History"), tr("Close History panel"), history,
-                              actions_->viewHistory);
+    historyPanel_ =
+        captioned(tr("History"), tr("Close History panel"), history, actions_->viewHistory);
     leftPanel_->addWidget(categoryPanel_);
     leftPanel_->addWidget(historyPanel_);
     return leftPanel_;
@@ -252,6 +258,7 @@ QWidget* MainWindow::buildBottomPane() {
     infoView_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     mapPage_ = new QWidget(tabs_);
+    mapPage_->setObjectName(QStringLiteral("tsDownloadMap"));
     map_ = new DownloadMapView(mapPage_);
     legend_ = new MapLegend(*map_, mapPage_);
     auto* mapLayout = new QHBoxLayout(mapPage_);
@@ -277,8 +284,9 @@ QWidget* MainWindow::buildBottomPane() {
     connect(stop, &QAction::triggered, this, [this] {
         TDClass* job = currentJob();
         QTreeWidgetItem* row = progressView_->currentItem();
-        if (job && row && job->controllerIfAny()) job->controller().SetThreadsNumber(
-            std::max(1, static_cast<int>(job->controllerIfAny()->connections().size()) - 1));
+        if (job && row && job->controllerIfAny())
+            job->controller().SetThreadsNumber(
+                std::max(1, static_cast<int>(job->controllerIfAny()->connections().size()) - 1));
     });
 
     log_ = new LogView(tabs_);
@@ -328,8 +336,8 @@ void MainWindow::buildMenus() {
     view->setObjectName(QStringLiteral("mView"));
     view->addActions({a.viewCategoryTree, a.viewHistory});
     view->addSeparator();
-    view->addActions({a.viewInfo, a.viewMap, a.viewProgress, a.viewLog, a.viewLegend,
-                      a.viewSpeedMonitor});
+    view->addActions(
+        {a.viewInfo, a.viewMap, a.viewProgress, a.viewLog, a.viewLegend, a.viewSpeedMonitor});
     view->addSeparator();
     view->addActions({a.viewToolbar, a.viewTextLabels, a.viewGrayButtons, a.customizeToolbar});
     view->addSeparator();
@@ -443,9 +451,8 @@ void MainWindow::buildTray() {
     QAction* about = trayMenu_->addAction(tr("&About.."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     trayMenu_->addAction(actions_->exit);
-    connect(trayMenu_, &QMenu::aboutToShow, this, [this, show] {
-        show->setText(isVisible() && !isMinimized() ? Msg(30) : Msg(16));
-    });
+    connect(trayMenu_, &QMenu::aboutToShow, this,
+            [this, show] { show->setText(isVisible() && !isMinimized() ? Msg(30) : Msg(16)); });
 
     tray_ = new TrayIcon(trayMenu_, this);
     connect(tray_, &TrayIcon::clicked, this, &MainWindow::trayClick);
@@ -536,10 +543,10 @@ void MainWindow::connectCommands() {
     // Commands whose windows or engines come with later parts of the program stay
     // disabled: the queue and its priorities, speed limits and end-of-queue actions, the
     // properties and options dialogs, the site manager, the imports.
-    for (QAction* later : {a.properties, a.startAll, a.increase, a.decrease, a.increasePosition,
-                           a.decreasePosition, a.setNormal, a.setPaused, a.fromComment,
-                           a.defaultName, a.addToSiteManager, a.importIncomplete, a.importUrls,
-                           a.defaultProperties, a.options, a.columns})
+    for (QAction* later :
+         {a.properties, a.startAll, a.increase, a.decrease, a.increasePosition, a.decreasePosition,
+          a.setNormal, a.setPaused, a.fromComment, a.defaultName, a.addToSiteManager,
+          a.importIncomplete, a.importUrls, a.defaultProperties, a.options, a.columns})
         later->setEnabled(false);
     for (QAction* later : a.priority)
         later->setEnabled(false);
@@ -564,8 +571,6 @@ void MainWindow::connectCore() {
             updateCommands();
         }
     });
-    connect(&manager, &DownloadManager::jobAboutToBeRemoved, model_,
-            [this](TDClass* job) { model_->markChanged(job); });
     const TPrjItems& jobs = manager.jobs();
     for (int i = 0; i < jobs.Count(); ++i)
         connect(jobs.Get(i), &TDClass::OnLog, this, &MainWindow::jobLog, Qt::UniqueConnection);
@@ -664,13 +669,24 @@ void MainWindow::everySecond() {
         if (const SegmentController* controller = each->controllerIfAny())
             speed += std::max<qint64>(0, controller->speed().average());
     }
-    speed_->setFigures(read, speed, speed);
+    columnBytes_ += speed;
+    totalRead_ += speed;
+    if (running > 0) ++secondsRunning_;
+    if (++columnSeconds_ >= std::max(1, CurrentSettings()->SpeedInterval)) {
+        speedColumns_.push_back(columnBytes_ / columnSeconds_);
+        if (speedColumns_.size() > 2048) speedColumns_.pop_front();
+        columnBytes_ = 0;
+        columnSeconds_ = 0;
+        speed_->graph()->setColumns(speedColumns_);
+    }
+    Q_UNUSED(read);
+    speed_->setFigures(totalRead_, speedColumns_.empty() ? speed : speedColumns_.back(),
+                       secondsRunning_ > 0 ? totalRead_ / secondsRunning_ : 0);
     tray_->setRunning(running > 0);
     if (running > 0)
-        tray_->setHint(tr("Current speed:") + QLatin1Char(' ') +
-                       DisplayFormats::ShortSize(speed) + QLatin1Char('\n') +
-                       MessageFill(304).s(QString::number(running)).text() + QLatin1Char('\n') +
-                       Identity::productName());
+        tray_->setHint(tr("Current speed:") + QLatin1Char(' ') + DisplayFormats::ShortSize(speed) +
+                       QLatin1Char('\n') + MessageFill(304).s(QString::number(running)).text() +
+                       QLatin1Char('\n') + Identity::productName());
     panels_[1]->setText(MessageFill(302).s(QString::number(model_->rowCount())).text());
     panels_[3]->setText(MessageFill(304).s(QString::number(running)).text());
     panels_[4]->setText(MessageFill(310).s(QString::number(jobs.EligibleCount())).text());
@@ -720,8 +736,10 @@ void MainWindow::applyView() {
     GrayButtons::apply(mainBar_, s.ViewGrayButtons);
     GrayButtons::apply(queueBar_, s.ViewGrayButtons);
     statusBar()->setVisible(s.ViewStatusBar);
-    list_->setStyleSheet(s.ViewGridLines ? QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(midlight); }")
-                                         : QString());
+    list_->setStyleSheet(
+        s.ViewGridLines
+            ? QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(midlight); }")
+            : QString());
     delegate_->setQueueMode(s.UseDownloadQueue);
     delegate_->setHideBar(s.HidePercentProgress);
     list_->viewport()->update();
@@ -730,7 +748,9 @@ void MainWindow::applyView() {
 void MainWindow::restoreLayout() {
     WriteProgramLog(QStringLiteral("Show"));
     IniStore& file = core_.settings().file();
-    auto size = [&](QStringView key) { return file.value(layoutGroup(), key).value_or(QString()).toInt(); };
+    auto size = [&](QStringView key) {
+        return file.value(layoutGroup(), key).value_or(QString()).toInt();
+    };
     const int width = size(u"Width");
     const int height = size(u"Height");
     if (width > 100 && height > 100) resize(width, height);
@@ -755,12 +775,13 @@ void MainWindow::restoreLayout() {
         mainSplitter_->setSizes({std::max(100, height - bottom), bottom});
     if (const int speeds = size(u"Speeds.Width"); speeds > 20)
         bottomPane_->setSizes({std::max(100, width - speeds), speeds});
-    if (const int left = size(u"History.Width"); left > 20) outer_->setSizes({left, std::max(200, width - left)});
+    if (const int left = size(u"History.Width"); left > 20)
+        outer_->setSizes({left, std::max(200, width - left)});
     const QString active = core_.settings().ReadSetting(u"ActiveTab");
-    for (int i = 0; i < tabs_->count(); ++i)
-        if (tabs_->widget(i)->objectName() == active || (active == QStringLiteral("pbMap") && tabs_->widget(i) == mapPage_))
-            tabs_->setCurrentIndex(i);
-    const int state = file.value(layoutGroup(), u"WindowState").value_or(QStringLiteral("0")).toInt();
+    for (int i = 0; !active.isEmpty() && i < tabs_->count(); ++i)
+        if (tabs_->widget(i)->objectName() == active) tabs_->setCurrentIndex(i);
+    const int state =
+        file.value(layoutGroup(), u"WindowState").value_or(QStringLiteral("0")).toInt();
     if (state == 2) setWindowState(windowState() | Qt::WindowMaximized);
     WriteProgramLog(QStringLiteral("Showed"));
 }
@@ -779,7 +800,8 @@ void MainWindow::saveLayout() {
     put(u"WindowState", isMaximized() ? 2 : isMinimized() ? 1 : 0);
     const QList<int> left = leftPanel_->sizes();
     const int leftTotal = left.value(0) + left.value(1);
-    if (leftTotal > 0 && historyPanel_->isVisible()) put(u"LeftHeightProp", left.value(1) * 100 / leftTotal);
+    if (leftTotal > 0 && historyPanel_->isVisible())
+        put(u"LeftHeightProp", left.value(1) * 100 / leftTotal);
     if (bottomPane_->isVisible()) put(u"Bottom.Height", mainSplitter_->sizes().value(1));
     if (speed_->isVisible()) put(u"Speeds.Width", bottomPane_->sizes().value(1));
     if (leftPanel_->isVisible()) put(u"History.Width", outer_->sizes().value(0));
@@ -787,12 +809,13 @@ void MainWindow::saveLayout() {
     for (QToolBar* bar : {mainBar_, queueBar_}) {
         QStringList names;
         for (QAction* action : bar->actions())
-            if (action != actions_->customizeToolbar) names << (action->isSeparator() ? QString() : action->objectName());
+            if (action != actions_->customizeToolbar)
+                names << (action->isSeparator() ? QString() : action->objectName());
         file.setValue(u"Size&Pos", bar->objectName(), names.join(QLatin1Char(',')));
     }
     file.setValue(u"DFS1", u"State", QString::fromLatin1(list_->header()->saveState().toBase64()));
     QWidget* active = tabs_->currentWidget();
-    store.WriteSetting(u"ActiveTab", active == mapPage_ ? QStringLiteral("pbMap") : active->objectName());
+    store.WriteSetting(u"ActiveTab", active->objectName());
 }
 
 void MainWindow::customizeToolbar() {
@@ -800,11 +823,11 @@ void MainWindow::customizeToolbar() {
     if (!bar) bar = mainBar_;
     QStringList current;
     for (QAction* action : bar->actions())
-        if (action != actions_->customizeToolbar) current << (action->isSeparator() ? QString() : action->objectName());
-    auto* editor = new ToolbarEditor(*actions_, current,
-                                     bar == queueBar_ ? MainActions::defaultQueueBar()
-                                                      : MainActions::defaultMainBar(),
-                                     this);
+        if (action != actions_->customizeToolbar)
+            current << (action->isSeparator() ? QString() : action->objectName());
+    auto* editor = new ToolbarEditor(
+        *actions_, current,
+        bar == queueBar_ ? MainActions::defaultQueueBar() : MainActions::defaultMainBar(), this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &QDialog::accepted, this, [this, editor, bar] {
         fillToolbar(bar, editor->buttons());
@@ -812,7 +835,6 @@ void MainWindow::customizeToolbar() {
     });
     editor->open();
 }
-
 
 void MainWindow::showListMenu(const QPoint& at) {
     MainActions& a = *actions_;
@@ -856,9 +878,8 @@ void MainWindow::ask(BoxRequest request) {
         // A remembered answer never shows a window.
         if (item.startsWith(QLatin1Char('1')) || item.startsWith(QLatin1Char('2'))) {
             if (request.answered)
-                request.answered(item.startsWith(QLatin1Char('1')) ? BoxRequest::kYes
-                                                                    : BoxRequest::kNo,
-                                 false);
+                request.answered(
+                    item.startsWith(QLatin1Char('1')) ? BoxRequest::kYes : BoxRequest::kNo, false);
             return;
         }
         request.rememberable = item.mid(1);
@@ -1127,8 +1148,8 @@ void MainWindow::showAbout() {
 }
 
 // The selected download's connection lines feed the Progress View and the Log View.
-void MainWindow::jobLog(TDClass* job, const QString& connection, int direction, int code,
-                        int kind, const QString& text) {
+void MainWindow::jobLog(TDClass* job, const QString& connection, int direction, int code, int kind,
+                        const QString& text) {
     if (kind == 54 && job == currentJob()) panels_[0]->setText(text);
     if (job != currentJob()) return;
     if (kind == -1 || kind == 0 || kind == 1 || kind == 2 || kind == 10) {
@@ -1136,8 +1157,8 @@ void MainWindow::jobLog(TDClass* job, const QString& connection, int direction, 
         if (kind == -1) {
             qDeleteAll(rows);
         } else if (!connection.isEmpty()) {
-            QTreeWidgetItem* row = rows.isEmpty() ? new QTreeWidgetItem(progressView_, {connection})
-                                                  : rows.first();
+            QTreeWidgetItem* row =
+                rows.isEmpty() ? new QTreeWidgetItem(progressView_, {connection}) : rows.first();
             row->setText(1, text);
         }
     }

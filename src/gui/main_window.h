@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <deque>
 #include <memory>
 
 class QLabel;
@@ -162,6 +163,12 @@ private:
     TrayIcon* tray_;
     QTimer* secondTimer_;
     QPointer<TDClass> shownJob_;
+    // The speed monitor's columns until the core keeps them.
+    std::deque<qint64> speedColumns_;
+    qint64 columnBytes_ = 0;
+    int columnSeconds_ = 0;
+    qint64 totalRead_ = 0;
+    qint64 secondsRunning_ = 0;
     QString findText_;
     int lastFindRow_ = -1;
     bool exiting_ = false;

@@ -1,11 +1,11 @@
 #include "gui/speed_monitor.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "common/display_formats.h"
@@ -50,7 +50,8 @@ void SpeedGraph::paintEvent(QPaintEvent*) {
     const int fit = width() / step + 2;
     const size_t first = columns_.size() > static_cast<size_t>(fit) ? columns_.size() - fit : 0;
     const qint64 top = std::max<qint64>(
-        1, *std::max_element(columns_.begin() + static_cast<std::ptrdiff_t>(first), columns_.end()));
+        1,
+        *std::max_element(columns_.begin() + static_cast<std::ptrdiff_t>(first), columns_.end()));
     const qreal usable = height() - 3;
     QPainterPath line;
     QPainterPath area;
@@ -58,8 +59,10 @@ void SpeedGraph::paintEvent(QPaintEvent*) {
     area.moveTo(x, height());
     for (size_t i = first; i < columns_.size(); ++i, x += step) {
         const qreal y = height() - 1 - usable * static_cast<qreal>(columns_[i]) / top;
-        if (i == first) line.moveTo(x, y);
-        else line.lineTo(x, y);
+        if (i == first)
+            line.moveTo(x, y);
+        else
+            line.lineTo(x, y);
         area.lineTo(x, y);
     }
     area.lineTo(x - step, height());
@@ -100,8 +103,8 @@ SpeedMonitor::SpeedMonitor(QWidget* parent)
         label->setFont(font);
         label->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("9,999.99 M/s")));
     }
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(panel_);
     layout->addWidget(graph_, 1);
     connect(graph_, &SpeedGraph::doubleClicked, this, &SpeedMonitor::adjustRequested);
@@ -122,9 +125,10 @@ void SpeedMonitor::setAverage(bool average) {
 
 void SpeedMonitor::showFigures() {
     speedCaption_->setText(average_ ? tr("Average speed:") : tr("Current speed:"));
-    bytes_->setText(DisplayFormats::ShortSize(bytesRead_));
-    speed_->setText(DisplayFormats::ShortSize(average_ ? averageSpeed_ : current_) +
-                    QStringLiteral("/s"));
+    bytes_->setText(DisplayFormats::ShortSize(bytesRead_).trimmed());
+    const qint64 speed = average_ ? averageSpeed_ : current_;
+    speed_->setText(DisplayFormats::ShortSize(speed).trimmed() +
+                    (speed < 1000 ? QStringLiteral(" B/s") : QStringLiteral("/s")));
     panel_->setToolTip(tr("Click to switch between current and average speed"));
 }
 

@@ -51,7 +51,8 @@ QIcon get(const QString& name, const QPalette& palette) {
 
 QIcon application() {
     registerBundledIcons();
-    if (QIcon::hasThemeIcon(QStringLiteral("vantrel"))) return QIcon::fromTheme(QStringLiteral("vantrel"));
+    if (QIcon::hasThemeIcon(QStringLiteral("vantrel")))
+        return QIcon::fromTheme(QStringLiteral("vantrel"));
     return QIcon(QStringLiteral(":/icons/vantrel.svg"));
 }
 

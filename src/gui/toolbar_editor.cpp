@@ -47,7 +47,8 @@ ToolbarEditor::ToolbarEditor(const MainActions& actions, QStringList current, QS
     chosen_->setObjectName(QStringLiteral("lbButtons"));
     available_->addItem(itemFor(actions_, QString()));
     for (QAction* action : actions_.toolbarCandidates())
-        if (QListWidgetItem* item = itemFor(actions_, action->objectName())) available_->addItem(item);
+        if (QListWidgetItem* item = itemFor(actions_, action->objectName()))
+            available_->addItem(item);
     fill(current);
 
     auto button = [this](const QString& text, auto slot) {

@@ -1,5 +1,6 @@
 #include "gui/widget_user_interface.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -48,10 +49,15 @@ void WidgetUserInterface::askYesNo(const QString& text, std::function<void(bool 
 
 void WidgetUserInterface::askSaveFileName(const QString& proposed,
                                           std::function<void(const QString& path)> answer) {
-    auto* dialog = new QFileDialog(window_, Msg(23), proposed);
+    // The dialog opens in the proposed folder, or in the nearest folder above it that exists.
+    QFileInfo target(proposed);
+    QDir folder = target.absoluteDir();
+    while (!folder.exists() && folder.cdUp()) {
+    }
+    auto* dialog = new QFileDialog(window_, Msg(23), folder.absolutePath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(proposed);
+    dialog->selectFile(target.absoluteDir().exists() ? proposed : target.fileName());
     const QString suffix = QFileInfo(proposed).suffix();
     QStringList filters;
     if (!suffix.isEmpty()) {

@@ -136,8 +136,9 @@ void DownloadManager::moveToTrash(TDClass* job) {
 void DownloadManager::removeForGood(TDClass* job) {
     if (job->Running()) {
         // Gone once its run has ended and the writer holds nothing of it any more.
-        connect(job, &TDClass::OnStop, this, [this, job] { removeForGood(job); },
-                Qt::SingleShotConnection);
+        connect(
+            job, &TDClass::OnStop, this, [this, job] { removeForGood(job); },
+            Qt::SingleShotConnection);
         job->StatusKind = JobStatus::kErrorStopped;
         job->Stop();
         return;

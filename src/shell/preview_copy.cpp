@@ -41,12 +41,13 @@ QString make(const TDClass& job, const QString& folder, QString* error) {
         return QString();
     };
     if (!QDir().mkpath(folder)) return fail(folder, QStringLiteral("cannot create the folder"));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return fail(source, in.errorString());
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(target, out.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(target, out.errorString());
     QByteArray buffer;
     for (qint64 left = std::max<qint64>(length, 0); left > 0;) {
         buffer = in.read(std::min<qint64>(left, 1 << 20));
