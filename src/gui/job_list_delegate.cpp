@@ -12,8 +12,38 @@ namespace vantrel {
 
 JobListDelegate::JobListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-void JobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void JobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given,
                             const QModelIndex& index) const {
+    // A selected row in the selection's colours whether or not the list has the focus or
+    // the window is active: the style's paler unfocused selection left white text on a
+    // light ground.
+    QStyleOptionViewItem option = given;
+    if (option.state & QStyle::State_Selected) {
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
+        option.state &= ~QStyle::State_Selected;
+        const QColor ink = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+        option.palette.setColor(QPalette::Text, ink);
+        option.palette.setColor(QPalette::WindowText, ink);
+        option.palette.setBrush(QPalette::Base, Qt::NoBrush);
+        option.backgroundBrush = Qt::NoBrush;
+        option.state |= QStyle::State_Active;
+        selectedRow_ = true;
+    } else {
+        selectedRow_ = false;
+    }
+    paintCell(painter, option, index);
+    if (!gridLines_) return;
+    QColor line = option.palette.color(QPalette::Text);
+    line.setAlphaF(0.10);
+    painter->save();
+    painter->setPen(line);
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+}
+
+void JobListDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     if (index.column() == JobListModel::kPercent && !hideBar_) {
         // The bar first, then the cell as usual with its text over it.
         QStyleOptionViewItem opt = option;

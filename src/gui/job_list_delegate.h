@@ -17,13 +17,21 @@ public:
     void setQueueMode(bool on) { queueMode_ = on; }
     // HidePercentProgress.
     void setHideBar(bool hide) { hideBar_ = hide; }
+    // ViewGridLines: a faint line under each row and between the columns.
+    void setGridLines(bool on) { gridLines_ = on; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
+
     bool queueMode_ = true;
     bool hideBar_ = false;
+    bool gridLines_ = true;
+    // Whether the cell being painted is in a selected row (paint() is not re-entered).
+    mutable bool selectedRow_ = false;
 };
 
 }  // namespace vantrel

@@ -413,7 +413,10 @@ void MainWindow::buildStatusBar() {
     for (int i = 0; i < 5; ++i) {
         auto* panel = new QLabel(this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setMinimumWidth(scaled(this, i == 0 ? 400 : 70));
+        // The Part's widths, wide enough for their texts at this font.
+        const int text = fontMetrics().horizontalAdvance(MessageFill(310).s("9999").text()) +
+                         fontMetrics().averageCharWidth() * 2;
+        panel->setMinimumWidth(i == 0 ? scaled(this, 300) : std::max(scaled(this, 70), text));
         if (i == 0)
             statusBar()->addWidget(panel, 1);
         else
@@ -652,6 +655,7 @@ void MainWindow::updateInfoView() {
 
 void MainWindow::everySecond() {
     model_->markRunning();
+    updateInfoView();
     TDClass* job = currentJob();
     if (job && job->Running() && tabs_->currentWidget() == mapPage_ && mapPage_->isVisible())
         map_->refresh();
@@ -663,7 +667,7 @@ void MainWindow::everySecond() {
     const TPrjItems& jobs = core_.downloads().jobs();
     for (int i = 0; i < jobs.Count(); ++i) {
         const TDClass* each = jobs.Get(i);
-        if (!each->Running()) continue;
+        if (!each->Running() && each->StatusKind != JobStatus::kRunning) continue;
         ++running;
         read += each->BytesRead;
         if (const SegmentController* controller = each->controllerIfAny())
@@ -740,6 +744,13 @@ void MainWindow::applyView() {
         s.ViewGridLines
             ? QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(midlight); }")
             : QString());
+    // A selected row stays readable while the window is not the active one.
+    QPalette listPalette = palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
+    list_->setPalette(listPalette);
+    speed_->graph()->setColors(s.DiagramStartColor, s.DiagramFinalColor, s.DiagramMainColor,
+                               s.DiagramShadowColor);
     delegate_->setQueueMode(s.UseDownloadQueue);
     delegate_->setHideBar(s.HidePercentProgress);
     list_->viewport()->update();
@@ -1247,7 +1258,8 @@ void MainWindow::changeEvent(QEvent* event) {
             if (isMinimized() && hidesToTray()) hide();
         });
     }
-    if (event->type() == QEvent::PaletteChange) list_->viewport()->update();
+    // A new palette or theme: the blended colours and the list's selection follow it.
+    if (event->type() == QEvent::PaletteChange && list_) applyView();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
