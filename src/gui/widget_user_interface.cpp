@@ -79,6 +79,7 @@ void WidgetUserInterface::askSaveFileName(const QString& proposed,
     });
     openDialog_ = dialog;
     dialog->open();
+    WriteProgramLog(QStringLiteral("Save dialog shown"));
 }
 
 void WidgetUserInterface::reviewNewDownload(TDClass&, std::function<void(bool add)> answer) {

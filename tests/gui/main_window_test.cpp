@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -213,6 +214,20 @@ TEST(MainWindowTest, LayoutSurvivesARestart) {
     EXPECT_EQ(w.list().header()->sectionSize(JobListModel::kFilename), 333);
     EXPECT_EQ(w.list().header()->visualIndex(JobListModel::kUrl), 2);
     EXPECT_EQ(w.tabs().currentIndex(), 3);
+}
+
+TEST(MainWindowTest, CopiedDownloadsCarryNoPassword) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    TDClass* job = f.addJob("private.zip", 100, 0);
+    job->UserName = "alice";
+    job->Password = "s3cret-pass";
+    w.selectJob(job);
+    w.actions().copy->trigger();
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains("private.zip")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("[object]", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains("s3cret-pass")) << text.toStdString();
 }
 
 TEST(MainWindowTest, ViewTogglesHideTheBottomPaneWhenEmpty) {
