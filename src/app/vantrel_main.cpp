@@ -123,7 +123,6 @@ int main(int argc, char** argv) {
     }
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, &QApplication::quit);
 
     std::unique_ptr<QSplashScreen> splash;
     if (CurrentSettings()->ViewSplashScreen) {
@@ -141,7 +140,11 @@ int main(int argc, char** argv) {
     SecondTicker ticker;
     MainWindow window(core, ticker);
     ui.setMainWindow(&window);
-    QObject::connect(&window, &MainWindow::exitRequested, &app, &QApplication::quit);
+    // Not quit(): that asks the windows first, and the main window's close hides it.
+    QObject::connect(&window, &MainWindow::exitRequested, &app, [] { QCoreApplication::exit(0); });
+    // Told to end (SIGTERM, SIGINT): as when the session ends, without asking.
+    QObject::connect(&termination, &TerminationSignals::received, &window,
+                     &MainWindow::sessionEnding);
     // Logging out: the window closes without asking.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.sessionEnding(); });

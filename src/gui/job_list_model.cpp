@@ -70,7 +70,7 @@ void JobListModel::rebuild() {
 
 void JobListModel::listed(TDClass* job) {
     if (rowOf(job) >= 0 || !shown(*job)) return;
-    connect(job, &QObject::destroyed, this, [this, job] { removeRow(job); });
+    connect(job, &QObject::destroyed, this, &JobListModel::forget, Qt::UniqueConnection);
     // The row goes where the list has the job: among the shown rows, after those before it.
     const TPrjItems& jobs = manager_.jobs();
     const int index = jobs.IndexOf(job);
@@ -93,6 +93,15 @@ void JobListModel::changed(TDClass* job) {
         return;
     }
     markChanged(job);
+}
+
+void JobListModel::forget(QObject* gone) {
+    // The job is already being destroyed: it is found by its address as an object.
+    for (TDClass* job : std::as_const(rows_)) {
+        if (static_cast<QObject*>(job) != gone) continue;
+        removeRow(job);
+        return;
+    }
 }
 
 void JobListModel::removeRow(const TDClass* job) {

@@ -72,6 +72,7 @@ private:
     void listed(TDClass* job);
     void changed(TDClass* job);
     void removeRow(const TDClass* job);
+    void forget(QObject* job);
     void flush();
     static bool shown(const TDClass& job);
     qint64 elapsedSeconds(const TDClass& job) const;

@@ -36,6 +36,7 @@
 #include "engine/download_job.h"
 #include "engine/file_opener.h"
 #include "engine/segment_controller.h"
+#include "gui/desktop_notifier.h"
 #include "gui/desktop_services.h"
 #include "gui/download_map_view.h"
 #include "gui/drop_text.h"
@@ -458,6 +459,17 @@ void MainWindow::buildTray() {
             [this, show] { show->setText(isVisible() && !isMinimized() ? Msg(30) : Msg(16)); });
 
     tray_ = new TrayIcon(trayMenu_, this);
+    notifier_ = new DesktopNotifier(
+        [this](const QString& title, const QString& text) { tray_->showBalloon(title, text); },
+        this);
+    connect(notifier_, &DesktopNotifier::openRequested, this, [](const QString& path) {
+        if (RiskyToOpen(path))
+            DesktopServices::showInFolder(path);
+        else
+            DesktopServices::openFile(path);
+    });
+    connect(notifier_, &DesktopNotifier::showInFolderRequested, this,
+            [](const QString& path) { DesktopServices::showInFolder(path); });
     connect(tray_, &TrayIcon::clicked, this, &MainWindow::trayClick);
     connect(tray_, &TrayIcon::availabilityChanged, this, [this](bool available) {
         // A window hidden into a tray that went away must not stay unreachable.
@@ -565,7 +577,7 @@ void MainWindow::connectCommands() {
 void MainWindow::connectCore() {
     DownloadManager& manager = core_.downloads();
     connect(&manager, &DownloadManager::jobListed, this, [this](TDClass* job) {
-        connect(job, &TDClass::OnLog, this, &MainWindow::jobLog, Qt::UniqueConnection);
+        watchJob(job);
         selectJob(job);
     });
     connect(&manager, &DownloadManager::jobChanged, this, [this](TDClass* job) {
@@ -576,7 +588,22 @@ void MainWindow::connectCore() {
     });
     const TPrjItems& jobs = manager.jobs();
     for (int i = 0; i < jobs.Count(); ++i)
-        connect(jobs.Get(i), &TDClass::OnLog, this, &MainWindow::jobLog, Qt::UniqueConnection);
+        watchJob(jobs.Get(i));
+}
+
+void MainWindow::watchJob(TDClass* job) {
+    connect(job, &TDClass::OnLog, this, &MainWindow::jobLog, Qt::UniqueConnection);
+    // After the core's own handler: completion has run by then.
+    connect(job, &TDClass::OnStop, this, &MainWindow::runEnded, Qt::UniqueConnection);
+}
+
+// A finished or failed download is told to the desktop; one the user stopped is not.
+void MainWindow::runEnded(TDClass* job) {
+    if (exiting_) return;
+    if (job->Completed && job->StatusKind != JobStatus::kUserStopped)
+        notifier_->finished(job->FName, job->FFolder + job->FName);
+    else if (job->StatusKind == JobStatus::kErrorStopped && !job->Deleted)
+        notifier_->failed(job->FName, job->ErrorText);
 }
 
 QList<TDClass*> MainWindow::selectedJobs() const {
@@ -687,6 +714,17 @@ void MainWindow::everySecond() {
     speed_->setFigures(totalRead_, speedColumns_.empty() ? speed : speedColumns_.back(),
                        secondsRunning_ > 0 ? totalRead_ / secondsRunning_ : 0);
     tray_->setRunning(running > 0);
+    // The task bar entry shows how far the running downloads of known size have got.
+    qint64 have = 0, whole = 0;
+    for (int i = 0; i < jobs.Count(); ++i) {
+        const TDClass* each = jobs.Get(i);
+        if ((each->Running() || each->StatusKind == JobStatus::kRunning) && each->FileLength > 0) {
+            have += std::min(each->BytesRead, each->FileLength);
+            whole += each->FileLength;
+        }
+    }
+    notifier_->setProgress(whole > 0 ? static_cast<double>(have) / static_cast<double>(whole) : -1,
+                           running);
     if (running > 0)
         tray_->setHint(tr("Current speed:") + QLatin1Char(' ') + DisplayFormats::ShortSize(speed) +
                        QLatin1Char('\n') + MessageFill(304).s(QString::number(running)).text() +

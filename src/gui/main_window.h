@@ -17,6 +17,7 @@ class QSortFilterProxyModel;
 namespace vantrel {
 
 class AppController;
+class DesktopNotifier;
 class DownloadMapView;
 class JobListDelegate;
 class JobListModel;
@@ -134,6 +135,8 @@ private:
     void jobLog(TDClass* job, const QString& connection, int direction, int code, int kind,
                 const QString& text);
     void finishExit();
+    void watchJob(TDClass* job);
+    void runEnded(TDClass* job);
 
     AppController& core_;
     std::unique_ptr<MainActions> actions_;
@@ -161,6 +164,7 @@ private:
     QList<QLabel*> panels_;
     QMenu* trayMenu_;
     TrayIcon* tray_;
+    DesktopNotifier* notifier_;
     QTimer* secondTimer_;
     QPointer<TDClass> shownJob_;
     // The speed monitor's columns until the core keeps them.
