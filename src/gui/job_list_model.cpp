@@ -61,8 +61,8 @@ void JobListModel::rebuild() {
     rows_.reserve(jobs.Count());
     for (int i = 0; i < jobs.Count(); ++i) {
         TDClass* job = jobs.Get(i);
-        connect(
-            job, &QObject::destroyed, this, [this, job] { removeRow(job); }, Qt::UniqueConnection);
+        disconnect(job, &QObject::destroyed, this, &JobListModel::forget);
+        connect(job, &QObject::destroyed, this, &JobListModel::forget);
         if (shown(*job)) rows_.append(job);
     }
     endResetModel();
@@ -70,7 +70,8 @@ void JobListModel::rebuild() {
 
 void JobListModel::listed(TDClass* job) {
     if (rowOf(job) >= 0 || !shown(*job)) return;
-    connect(job, &QObject::destroyed, this, &JobListModel::forget, Qt::UniqueConnection);
+    disconnect(job, &QObject::destroyed, this, &JobListModel::forget);
+    connect(job, &QObject::destroyed, this, &JobListModel::forget);
     // The row goes where the list has the job: among the shown rows, after those before it.
     const TPrjItems& jobs = manager_.jobs();
     const int index = jobs.IndexOf(job);
