@@ -1,7 +1,7 @@
 // Pictures of every window and dialog for a person to look at: the main window with running,
 // finished, failed, scheduled and queued downloads on each of its tabs, the confirmation box
 // counting down, the tool bar's editor and the splash, in a light and a dark palette. The
-// PNGs go to $SCREENSHOT_DIR (else "screenshots" in the working folder), named after
+// PNGs go to $SCREENSHOT_DIR (else the build's "screenshots" folder), named after
 // what they show, the palette and the screen's scale.
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ protected:
         dark_ = GetParam();
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(dark_ ? darkPalette() : QApplication::style()->standardPalette());
-        folder_ = qEnvironmentVariable("SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+        folder_ = qEnvironmentVariable("SCREENSHOT_DIR", QStringLiteral(SCREENSHOT_FOLDER));
         ASSERT_TRUE(QDir().mkpath(folder_));
     }
     void TearDown() override { QApplication::setPalette(QApplication::style()->standardPalette()); }
