@@ -13,6 +13,7 @@ namespace vantrel::GrayButtons {
 namespace {
 
 const char kColourIcon[] = "vantrelColourIcon";
+const char kFilterName[] = "grayButtonsHover";
 
 QIcon desaturated(const QIcon& icon) {
     QIcon gray;
@@ -54,8 +55,13 @@ public:
 }  // namespace
 
 void apply(QToolBar* bar, bool on) {
-    auto* filter = bar->findChild<HoverColour*>();
-    if (!filter) filter = new HoverColour(bar);
+    // Found by name: the filter is a plain QObject to the meta-object system.
+    QObject* filter =
+        bar->findChild<QObject*>(QLatin1String(kFilterName), Qt::FindDirectChildrenOnly);
+    if (!filter) {
+        filter = new HoverColour(bar);
+        filter->setObjectName(QLatin1String(kFilterName));
+    }
     for (QAction* action : bar->actions()) {
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         if (!button || action->icon().isNull()) continue;
