@@ -5,29 +5,21 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
-#include <QSessionManager>
-#include <QSplashScreen>
 #include <QThread>
-#include <QTimer>
 #include <cstdio>
 
-#include "common/settings_record.h"
-#include "engine/file_opener.h"
-#include "gui/desktop_services.h"
 #include "gui/main_window.h"
 #include "gui/second_ticker.h"
 #include "gui/splash.h"
 #include "gui/theme_icons.h"
-#include "gui/tray_icon.h"
 #include "gui/widget_user_interface.h"
+#include "gui/window_front_end.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
-#include "platform/termination_signals.h"
 #include "platform/user_folders.h"
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
-#include "shell/download_manager.h"
 #include "shell/hand_off_lines.h"
 #include "shell/identity.h"
 
@@ -111,6 +103,11 @@ int main(int argc, char** argv) {
 
     WidgetUserInterface ui;
     AppController core(ui);
+    // The splash shows while the download list loads.
+    SecondTicker splashTicker;
+    StartupSplash splash(splashTicker);
+    QObject::connect(&core, &AppController::settingsLoaded, &splash,
+                     &StartupSplash::showIfWanted);
     if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
         printError(error);
         return 1;
@@ -122,42 +119,11 @@ int main(int argc, char** argv) {
         return core.shutDown(&error) ? 0 : (printError(error), 1);
     }
 
-    TerminationSignals termination;
-
-    std::unique_ptr<QSplashScreen> splash;
-    if (CurrentSettings()->ViewSplashScreen) {
-        splash = std::make_unique<QSplashScreen>(splashPixmap(app.devicePixelRatio()));
-        splash->show();
-        app.processEvents();
-    }
-
-    // Finished files open through the desktop, and a file that could run is only shown.
-    const FileOpener opener(&DesktopServices::openFile, [](const QString& path) {
-        return DesktopServices::showInFolder(path);
-    });
-    core.downloads().setFileOpener(&opener);
-
-    SecondTicker ticker;
-    MainWindow window(core, ticker);
-    ui.setMainWindow(&window);
+    WindowFrontEnd front(core, ui);
     // Not quit(): that asks the windows first, and the main window's close hides it.
-    QObject::connect(&window, &MainWindow::exitRequested, &app, [] { QCoreApplication::exit(0); });
-    // Told to end (SIGTERM, SIGINT): as when the session ends, without asking.
-    QObject::connect(&termination, &TerminationSignals::received, &window,
-                     &MainWindow::sessionEnding);
-    // Logging out: the window closes without asking.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.sessionEnding(); });
-    if (CurrentSettings()->ToTray && window.tray().available())
-        window.hide();
-    else
-        window.show();
-    if (splash) {
-        // The splash stays two seconds after start-up, unless the user clicks it away.
-        QSplashScreen* shown = splash.release();
-        shown->finish(&window);
-        QTimer::singleShot(2000, shown, &QObject::deleteLater);
-    }
+    QObject::connect(&front, &WindowFrontEnd::finished, &app, [] { QCoreApplication::exit(0); });
+    front.show();
+    splash.startUpDone();
     core.becomeReady(commandLine);
     const int status = app.exec();
     if (!core.shutDown(&error)) {

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSplashScreen>
+#include <QWindow>
 
+#include "common/settings_record.h"
+#include "gui/second_ticker.h"
 #include "gui/theme_icons.h"
 #include "shell/identity.h"
 
@@ -41,6 +45,53 @@ QPixmap splashPixmap(qreal devicePixelRatio) {
     p.drawText(QRect(unit * 8, unit * 8, size.width() - unit * 9, unit * 2),
                Qt::AlignLeft | Qt::AlignTop, QObject::tr("Loading downloads..."));
     return pixmap;
+}
+
+namespace {
+constexpr int kSecondsAfterStartUp = 2;
+}
+
+StartupSplash::StartupSplash(SecondTicker& ticker, QObject* parent)
+    : QObject(parent), ticker_(ticker) {
+    connect(&ticker_, &SecondTicker::second, this, &StartupSplash::tick);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &StartupSplash::focusMoved);
+}
+
+StartupSplash::~StartupSplash() = default;
+
+void StartupSplash::showIfWanted() {
+    if (!CurrentSettings()->ViewSplashScreen || screen_) return;
+    screen_ = std::make_unique<QSplashScreen>(splashPixmap(qApp->devicePixelRatio()));
+    screen_->setObjectName(QStringLiteral("dlgSplash"));
+    screen_->show();
+    // Painted before the list starts loading, which keeps the event loop away for a while.
+    qApp->processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void StartupSplash::startUpDone() {
+    if (!shown()) return close();
+    // Above the main window that just appeared, also where no window manager keeps it there.
+    screen_->raise();
+    secondsLeft_ = kSecondsAfterStartUp;
+    ticker_.start();
+}
+
+void StartupSplash::close() {
+    ticker_.stop();
+    // Later: this may run inside the splash's own event handling.
+    if (screen_) screen_.release()->deleteLater();
+}
+
+bool StartupSplash::shown() const {
+    return screen_ && screen_->isVisible();
+}
+
+void StartupSplash::tick() {
+    if (!shown() || --secondsLeft_ <= 0) close();
+}
+
+void StartupSplash::focusMoved(QWindow* window) {
+    if (screen_ && window && window->type() == Qt::Dialog) close();
 }
 
 }  // namespace vantrel

@@ -51,6 +51,10 @@ public:
     // The settings file, for the windows that keep their layout in it.
     SettingsStore& settings();
 
+signals:
+    // The settings are read and published; the download list is about to load.
+    void settingsLoaded();
+
 private:
     UserInterface& ui_;
     AddRoutineSeams seams_;

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include "gui/main_actions.h"
 #include "gui/message_box.h"
 #include "gui/speed_monitor.h"
+#include "gui/splash.h"
 #include "gui/tray_icon.h"
 #include "support/wait_until.h"
 #include "window_fixture.h"
@@ -198,6 +200,40 @@ TEST(MainWindowTest, ExitAsksUnlessTheSessionEnds) {
     w.sessionEnding();
     EXPECT_EQ(exits.count(), 1);
     EXPECT_EQ(w.boxes().current(), nullptr);
+}
+
+TEST(StartupSplashTest, StaysTwoTicksAfterStartUpAndMakesWayForADialog) {
+    TDataRec settings;
+    settings.ViewSplashScreen = false;
+    test::ScopedSettings published(settings);
+    ManualTicker ticker;
+    {
+        StartupSplash off(ticker);
+        off.showIfWanted();
+        EXPECT_FALSE(off.shown());
+    }
+
+    settings.ViewSplashScreen = true;
+    PublishSettings(settings);
+    StartupSplash splash(ticker);
+    splash.showIfWanted();
+    ASSERT_TRUE(splash.shown());
+    ticker.tick();  // before start-up is over, ticks count for nothing
+    splash.startUpDone();
+    ticker.tick();
+    EXPECT_TRUE(splash.shown());
+    ticker.tick();
+    EXPECT_FALSE(splash.shown());
+    EXPECT_FALSE(ticker.running());
+
+    // A question at start-up is never hidden behind the splash.
+    StartupSplash again(ticker);
+    again.showIfWanted();
+    ASSERT_TRUE(again.shown());
+    QDialog question;
+    question.show();
+    question.activateWindow();
+    EXPECT_TRUE(test::waitUntil([&] { return !again.shown(); }, 5000));
 }
 
 TEST(MainWindowTest, LayoutSurvivesARestart) {
