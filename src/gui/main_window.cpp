@@ -56,6 +56,8 @@
 #include "shell/hand_off_receiver.h"
 #include "shell/identity.h"
 #include "shell/job_removal.h"
+#include "shell/link_adder.h"
+#include "shell/pasted_jobs.h"
 #include "shell/preview_copy.h"
 #include "shell/settings_store.h"
 
@@ -1126,7 +1128,23 @@ void MainWindow::copySelected(bool cut) {
 void MainWindow::paste() {
     const QString text = QApplication::clipboard()->text();
     if (text.trimmed().isEmpty()) return;
+    if (PastedJobs::IsJobText(text)) return pasteJobs(text);
     takeDroppedText(text, DropText::kLinkOrText);
+}
+
+void MainWindow::pasteJobs(const QString& text) {
+    DownloadManager& downloads = core_.downloads();
+    QList<const TDClass*> listed;
+    for (int i = 0; i < downloads.jobs().Count(); ++i)
+        listed << downloads.jobs().Get(i);
+    // The categories' folders join the default one when categories exist.
+    const PastedJobs::Folders folders{.defaultFolder = CurrentSettings()->DefFolder, .known = {}};
+    const auto pasted = PastedJobs::Read(
+        text, folders, listed, [&downloads] { return downloads.createJob(); },
+        [](TDClass* job) { job->deleteLater(); });
+    for (const PastedJobs::Pasted& each : pasted)
+        core_.adder().listNew(each.job, each.mayStart);
+    if (!pasted.empty()) selectJob(pasted.back().job);
 }
 
 void MainWindow::findInList(bool next) {

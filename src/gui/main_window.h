@@ -127,6 +127,7 @@ private:
     void toggleLogMessages();
     void copySelected(bool cut);
     void paste();
+    void pasteJobs(const QString& text);
     void findInList(bool next);
     void doubleClicked();
     void showHelp();

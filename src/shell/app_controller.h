@@ -48,6 +48,7 @@ public:
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
+    LinkAdder& adder() { return *adder_; }
     // The settings file, for the windows that keep their layout in it.
     SettingsStore& settings();
 

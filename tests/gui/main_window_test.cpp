@@ -266,6 +266,31 @@ TEST(MainWindowTest, CopiedDownloadsCarryNoPassword) {
     EXPECT_FALSE(text.contains("s3cret-pass")) << text.toStdString();
 }
 
+TEST(MainWindowTest, PastedDownloadsAreNewAndWriteFilesOfTheirOwn) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    TDClass* original = f.addJob("setup.iso", 1000, 400);
+    w.selectJob(original);
+    w.actions().copy->trigger();
+    w.actions().paste->trigger();
+    ASSERT_EQ(f.core.downloads().jobs().Count(), 2);
+    TDClass* copy = w.currentJob();
+    ASSERT_NE(copy, original);
+    EXPECT_EQ(copy->FName, "setup(1).iso");
+    EXPECT_NE(copy->UniID, original->UniID);
+    EXPECT_EQ(copy->BytesRead, 0);
+    EXPECT_EQ(w.model().rowCount(), 2);
+
+    // Job text from another program cannot aim outside the folder.
+    QApplication::clipboard()->setText(QString(QApplication::clipboard()->text())
+                                           .replace("FName=setup.iso", "FName=../../.profile")
+                                           .replace("FFolder=" + f.downloads(), "FFolder=../x"));
+    w.actions().paste->trigger();
+    ASSERT_EQ(f.core.downloads().jobs().Count(), 3);
+    EXPECT_EQ(w.currentJob()->FFolder, f.downloads() + "/");
+    EXPECT_FALSE(w.currentJob()->FName.contains('/')) << w.currentJob()->FName.toStdString();
+}
+
 TEST(MainWindowTest, ViewTogglesHideTheBottomPaneWhenEmpty) {
     WindowFixture f;
     MainWindow& w = *f.window;
