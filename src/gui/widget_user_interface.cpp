@@ -9,6 +9,7 @@
 
 #include "common/message_table.h"
 #include "common/program_log.h"
+#include "common/settings_record.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "shell/identity.h"
@@ -38,12 +39,37 @@ void WidgetUserInterface::showMessage(const QString& text) {
     if (window_) window_->boxes().ask(std::move(request));
 }
 
-void WidgetUserInterface::askYesNo(const QString& text, std::function<void(bool yes)> answer) {
-    if (!window_) return answer(false);
+void WidgetUserInterface::askYesNo(const Question& question,
+                                   std::function<void(bool yes, bool remember)> answer) {
+    if (!window_) return answer(question.defaultYes, false);
     BoxRequest request;
-    request.text = text;
+    request.text = question.text;
     request.caption = Identity::productName();
-    request.answered = [answer](int value, bool) { answer(value == BoxRequest::kYes); };
+    switch (question.icon) {
+        case Question::Icon::kInformation:
+            request.icon = BoxRequest::Icon::kInformation;
+            break;
+        case Question::Icon::kWarning:
+            request.icon = BoxRequest::Icon::kWarning;
+            break;
+        case Question::Icon::kError:
+            request.icon = BoxRequest::Icon::kError;
+            break;
+        case Question::Icon::kQuestion:
+            request.icon = BoxRequest::Icon::kQuestion;
+            break;
+    }
+    request.defaultNo = !question.defaultYes;
+    // The core has applied a remembered answer already; the box offers to remember this one.
+    const auto settings = CurrentSettings();
+    if (question.item > 0 && question.item < static_cast<int>(settings->cnfArrayItem.size())) {
+        request.item = question.item;
+        request.rememberable = settings->cnfArrayItem.at(static_cast<size_t>(question.item)).mid(1);
+        request.timeout = settings->cnfTimeOut;
+    }
+    request.answered = [answer](int value, bool remember) {
+        answer(value == BoxRequest::kYes, remember);
+    };
     window_->boxes().ask(std::move(request));
 }
 
