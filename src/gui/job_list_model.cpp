@@ -124,6 +124,11 @@ void JobListModel::markRunning() {
         if (isRunning(*job)) markChanged(job);
 }
 
+void JobListModel::markAll() {
+    for (TDClass* job : std::as_const(rows_))
+        markChanged(job);
+}
+
 void JobListModel::flush() {
     if (dirty_.isEmpty()) return;
     QList<int> rows;
@@ -167,8 +172,8 @@ qint64 JobListModel::elapsedSeconds(const TDClass& job) const {
 }
 
 qint64 JobListModel::speedOf(const TDClass& job) const {
-    const SegmentController* controller = job.controllerIfAny();
-    return controller && isRunning(job) ? controller->speed().average() : -1;
+    // While the speed limit holds data back, the share of the limit, not the burst.
+    return isRunning(job) && job.controllerIfAny() ? manager_.shownSpeed(job) : -1;
 }
 
 QVariant JobListModel::display(const TDClass& job, int column) const {

@@ -56,6 +56,8 @@ public:
     void markChanged(TDClass* job);
     // Every running job's cells (speed, times) are to be repainted.
     void markRunning();
+    // Every row's cells (queue numbers or priorities changed).
+    void markAll();
     // Builds every row anew (Ctrl+R).
     void rebuild();
     // The seconds the running jobs have run, read from the clock (tests set their own).

@@ -52,13 +52,18 @@
 #include "gui/toolbar_editor.h"
 #include "gui/tray_icon.h"
 #include "shell/app_controller.h"
+#include "shell/confirmations.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/identity.h"
 #include "shell/job_removal.h"
 #include "shell/link_adder.h"
 #include "shell/pasted_jobs.h"
+#include "shell/event_log.h"
+#include "shell/job_log.h"
 #include "shell/preview_copy.h"
+#include "shell/speed_history.h"
+#include "shell/status_texts.h"
 #include "shell/settings_store.h"
 
 namespace vantrel {
@@ -117,8 +122,7 @@ MainWindow::MainWindow(AppController& core, SecondTicker& ticker, QWidget* paren
       boxes_(new MessageBoxes(ticker, this)),
       model_(new JobListModel(core.downloads(), this)),
       sorted_(new QSortFilterProxyModel(this)),
-      delegate_(new JobListDelegate(this)),
-      secondTimer_(new QTimer(this)) {
+      delegate_(new JobListDelegate(this)) {
     WriteProgramLog(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(Identity::defaultCaption());
@@ -140,9 +144,6 @@ MainWindow::MainWindow(AppController& core, SecondTicker& ticker, QWidget* paren
     applyView();
     selectionChanged();
 
-    secondTimer_->setInterval(1000);
-    connect(secondTimer_, &QTimer::timeout, this, &MainWindow::everySecond);
-    secondTimer_->start();
     WriteProgramLog(QStringLiteral("Create.Done"));
 }
 
@@ -496,6 +497,23 @@ void MainWindow::connectCommands() {
     connect(a.stop, &QAction::triggered, this, &MainWindow::stopSelected);
     connect(a.stopAll, &QAction::triggered, this, &MainWindow::stopAll);
     connect(a.restart, &QAction::triggered, this, &MainWindow::restartSelected);
+    connect(a.startAll, &QAction::triggered, this, [this] { core_.downloads().startAllowed(); });
+    using Command = DownloadQueue::Command;
+    const Command byPriority[] = {Command::kDoNotLoad, Command::kLow, Command::kNormal,
+                                  Command::kMedium, Command::kHigh};
+    for (int i = 0; i < 5; ++i)
+        connect(a.priority[i], &QAction::triggered, this,
+                [this, command = byPriority[i]] { changePriority(command); });
+    const std::pair<QAction*, Command> steps[] = {
+        {a.increase, Command::kIncrease},         {a.decrease, Command::kDecrease},
+        {a.increasePosition, Command::kIncrease}, {a.decreasePosition, Command::kDecrease},
+        {a.setNormal, Command::kSetNormal},       {a.setPaused, Command::kSetPaused}};
+    for (const auto& [action, command] : steps)
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { changePriority(command); });
+    for (int mode = 0; mode < 4; ++mode)
+        connect(a.speed[mode], &QAction::triggered, this,
+                [this, mode] { core_.downloads().setSpeedMode(mode); });
     connect(a.openFile, &QAction::triggered, this, &MainWindow::openSelected);
     connect(a.exploreDirectory, &QAction::triggered, this, &MainWindow::exploreSelected);
     connect(a.preview, &QAction::triggered, this, &MainWindow::previewSelected);
@@ -557,17 +575,12 @@ void MainWindow::connectCommands() {
             [](bool on) { publish([on](TDataRec& s) { s.AverageSpeed = on; }); });
     speed_->setAverage(settings.AverageSpeed);
 
-    // Commands whose windows or engines come with later parts of the program stay
-    // disabled: the queue and its priorities, speed limits and end-of-queue actions, the
-    // properties and options dialogs, the site manager, the imports.
+    // Commands whose windows come with later parts of the program stay disabled: the
+    // end-of-queue actions, the properties and options dialogs, the site manager, the
+    // imports, the renaming.
     for (QAction* later :
-         {a.properties, a.startAll, a.increase, a.decrease, a.increasePosition, a.decreasePosition,
-          a.setNormal, a.setPaused, a.fromComment, a.defaultName, a.addToSiteManager,
-          a.importIncomplete, a.importUrls, a.defaultProperties, a.options, a.columns})
-        later->setEnabled(false);
-    for (QAction* later : a.priority)
-        later->setEnabled(false);
-    for (QAction* later : a.speed)
+         {a.properties, a.fromComment, a.defaultName, a.addToSiteManager, a.importIncomplete,
+          a.importUrls, a.defaultProperties, a.options, a.columns})
         later->setEnabled(false);
     for (int i = 0; i < 3; ++i) {
         a.hangUp[i]->setEnabled(false);
@@ -588,13 +601,36 @@ void MainWindow::connectCore() {
             updateCommands();
         }
     });
+    connect(&manager, &DownloadManager::secondPassed, this, &MainWindow::everySecond);
+    EventLog& log = manager.eventLog();
+    connect(&log, &EventLog::lineAdded, this, &MainWindow::logLineAdded);
+    connect(&log, &EventLog::connectionLineChanged, this, &MainWindow::connectionLineChanged);
+    connect(&log, &EventLog::summaryChanged, this, [this](TDClass* job, const QString& text) {
+        if (job == currentJob()) panels_[0]->setText(text);
+    });
+    connect(&manager, &DownloadManager::statusPanelsChanged, this,
+            &MainWindow::updateStatusPanels);
+    connect(&manager, &DownloadManager::speedColumnClosed, this, [this, &manager] {
+        speed_->graph()->setColumns(manager.speedHistory().columns());
+    });
+    connect(&manager, &DownloadManager::queueReordered, this, [this] {
+        model_->markAll();
+        updateCommands();
+    });
+    // The queue scans the rows in the order the user sees them.
+    manager.setShownOrder([this] {
+        QList<TDClass*> shown;
+        for (int row = 0; row < sorted_->rowCount(); ++row)
+            if (TDClass* job = model_->jobAt(sorted_->mapToSource(sorted_->index(row, 0)).row()))
+                shown << job;
+        return shown;
+    });
     const TPrjItems& jobs = manager.jobs();
     for (int i = 0; i < jobs.Count(); ++i)
         watchJob(jobs.Get(i));
 }
 
 void MainWindow::watchJob(TDClass* job) {
-    connect(job, &TDClass::OnLog, this, &MainWindow::jobLog, Qt::UniqueConnection);
     // After the core's own handler: completion has run by then.
     connect(job, &TDClass::OnStop, this, &MainWindow::runEnded, Qt::UniqueConnection);
 }
@@ -640,7 +676,17 @@ void MainWindow::selectionChanged() {
         map_->setJob(job);
         log_->setJob(job);
         progressView_->clear();
-        if (job && !job->StatusText.isEmpty()) panels_[0]->setText(job->StatusText);
+        if (job) {
+            // What the event log kept of the job: its lines and its connections' status.
+            const JobLog& kept = core_.downloads().eventLog().of(*job);
+            log_->lines().setLimit(CurrentSettings()->LogLimit);
+            for (int i = 0; i < kept.lines().count(); ++i)
+                log_->lines().append(kept.lines().at(i).text, kept.lines().at(i).code);
+            for (const JobLog::ConnectionLine& line : kept.connectionLines())
+                new QTreeWidgetItem(progressView_, {line.connection, line.text});
+            const QString status = kept.summary().isEmpty() ? job->StatusText : kept.summary();
+            if (!status.isEmpty()) panels_[0]->setText(status);
+        }
     }
     updateInfoView();
     updateCommands();
@@ -667,6 +713,16 @@ void MainWindow::updateCommands() {
     a.copy->setEnabled(any);
     a.cut->setEnabled(any && !running);
     a.stopAll->setEnabled(core_.downloads().jobs().Count() > 0);
+    for (QAction* command : {a.increase, a.decrease, a.setNormal, a.setPaused})
+        command->setEnabled(any);
+    const bool queueMode = CurrentSettings()->UseDownloadQueue;
+    a.increasePosition->setEnabled(any && queueMode);
+    a.decreasePosition->setEnabled(any && queueMode);
+    // In queue mode the order is the queue's: the priorities stay as they are.
+    for (int value = 0; value < 5; ++value) {
+        a.priority[value]->setEnabled(any && !queueMode);
+        a.priority[value]->setChecked(job && job->DownloadPriority() == value);
+    }
 }
 
 void MainWindow::updateInfoView() {
@@ -689,35 +745,15 @@ void MainWindow::everySecond() {
     if (job && job->Running() && tabs_->currentWidget() == mapPage_ && mapPage_->isVisible())
         map_->refresh();
 
-    // The figures of the speed monitor and the tray, from the jobs' own meters.
-    qint64 speed = 0;
-    qint64 read = 0;
-    int running = 0;
-    const TPrjItems& jobs = core_.downloads().jobs();
-    for (int i = 0; i < jobs.Count(); ++i) {
-        const TDClass* each = jobs.Get(i);
-        if (!each->Running() && each->StatusKind != JobStatus::kRunning) continue;
-        ++running;
-        read += each->BytesRead;
-        if (const SegmentController* controller = each->controllerIfAny())
-            speed += std::max<qint64>(0, controller->speed().average());
-    }
-    columnBytes_ += speed;
-    totalRead_ += speed;
-    if (running > 0) ++secondsRunning_;
-    if (++columnSeconds_ >= std::max(1, CurrentSettings()->SpeedInterval)) {
-        speedColumns_.push_back(columnBytes_ / columnSeconds_);
-        if (speedColumns_.size() > 2048) speedColumns_.pop_front();
-        columnBytes_ = 0;
-        columnSeconds_ = 0;
-        speed_->graph()->setColumns(speedColumns_);
-    }
-    Q_UNUSED(read);
-    speed_->setFigures(totalRead_, speedColumns_.empty() ? speed : speedColumns_.back(),
-                       secondsRunning_ > 0 ? totalRead_ / secondsRunning_ : 0);
+    DownloadManager& manager = core_.downloads();
+    const SpeedHistory& history = manager.speedHistory();
+    speed_->setFigures(history.totalBytes(), history.currentSpeed(), history.averageSpeed());
+    const int running = manager.CurrentActivity();
     tray_->setRunning(running > 0);
+    if (running > 0) tray_->setHint(manager.trayHint(tr("Current speed:")));
     // The task bar entry shows how far the running downloads of known size have got.
     qint64 have = 0, whole = 0;
+    const TPrjItems& jobs = manager.jobs();
     for (int i = 0; i < jobs.Count(); ++i) {
         const TDClass* each = jobs.Get(i);
         if ((each->Running() || each->StatusKind == JobStatus::kRunning) && each->FileLength > 0) {
@@ -727,13 +763,16 @@ void MainWindow::everySecond() {
     }
     notifier_->setProgress(whole > 0 ? static_cast<double>(have) / static_cast<double>(whole) : -1,
                            running);
-    if (running > 0)
-        tray_->setHint(tr("Current speed:") + QLatin1Char(' ') + DisplayFormats::ShortSize(speed) +
-                       QLatin1Char('\n') + MessageFill(304).s(QString::number(running)).text() +
-                       QLatin1Char('\n') + Identity::productName());
-    panels_[1]->setText(MessageFill(302).s(QString::number(model_->rowCount())).text());
-    panels_[3]->setText(MessageFill(304).s(QString::number(running)).text());
-    panels_[4]->setText(MessageFill(310).s(QString::number(jobs.EligibleCount())).text());
+    updateStatusPanels(0);
+}
+
+void MainWindow::updateStatusPanels(int flags) {
+    // The category tree and its panels come with the categories.
+    const StatusTexts::Panels texts = core_.downloads().statusPanels(sorted_->rowCount());
+    if (!(flags & StatusTexts::kKeepProjects)) panels_[1]->setText(texts.projects);
+    if (!(flags & StatusTexts::kKeepTotal)) panels_[2]->setText(texts.total);
+    if (!(flags & StatusTexts::kKeepStarted)) panels_[3]->setText(texts.started);
+    if (!(flags & StatusTexts::kKeepToBeStarted)) panels_[4]->setText(texts.toBeStarted);
 }
 
 // --- View ---------------------------------------------------------------------------------
@@ -924,28 +963,19 @@ void MainWindow::showHeaderMenu(const QPoint& at) {
 void MainWindow::ask(BoxRequest request) {
     if (request.caption.isEmpty()) request.caption = Identity::productName();
     if (request.item > 0) {
-        const TDataRec& settings = *CurrentSettings();
-        const QString item = settings.cnfArrayItem.at(static_cast<size_t>(request.item));
         // A remembered answer never shows a window.
-        if (item.startsWith(QLatin1Char('1')) || item.startsWith(QLatin1Char('2'))) {
+        if (const std::optional<bool> known = Confirmations::remembered(request.item)) {
             if (request.answered)
-                request.answered(
-                    item.startsWith(QLatin1Char('1')) ? BoxRequest::kYes : BoxRequest::kNo, false);
+                request.answered(*known ? BoxRequest::kYes : BoxRequest::kNo, false);
             return;
         }
-        request.rememberable = item.mid(1);
-        if (request.timeout == 0) request.timeout = settings.cnfTimeOut;
-        // The answer the user asked to keep becomes the item's first character.
+        const auto settings = CurrentSettings();
+        request.rememberable = settings->cnfArrayItem.at(static_cast<size_t>(request.item)).mid(1);
+        if (request.timeout == 0) request.timeout = settings->cnfTimeOut;
         auto answered = std::move(request.answered);
-        const int itemNumber = request.item;
-        request.answered = [answered, itemNumber](int answer, bool remember) {
-            if (remember) {
-                const QChar kept = answer == BoxRequest::kYes ? QLatin1Char('1') : QLatin1Char('2');
-                publish([&](TDataRec& s) {
-                    QString& value = s.cnfArrayItem[static_cast<size_t>(itemNumber)];
-                    if (value.mid(1).contains(kept)) value[0] = kept;
-                });
-            }
+        const int item = request.item;
+        request.answered = [answered, item](int answer, bool remember) {
+            if (remember) Confirmations::remember(item, answer == BoxRequest::kYes);
             if (answered) answered(answer, remember);
         };
     }
@@ -1013,25 +1043,25 @@ void MainWindow::deleteSelected() {
 }
 
 void MainWindow::startSelected() {
-    for (TDClass* job : selectedJobs()) {
-        if (job->Running()) break;
-        if (job->Completed) continue;
-        job->StatusKind = JobStatus::kIdle;
-        job->Start();
-    }
+    core_.downloads().startSelected(selectedJobs());
     updateCommands();
 }
 
 void MainWindow::stopSelected() {
-    for (TDClass* job : selectedJobs())
-        job->StopByUser();
+    core_.downloads().stopSelected(selectedJobs());
     updateCommands();
 }
 
 void MainWindow::stopAll() {
-    const TPrjItems& jobs = core_.downloads().jobs();
-    for (int i = 0; i < jobs.Count(); ++i)
-        jobs.Get(i)->StopByUser();
+    core_.downloads().StopAll();
+}
+
+void MainWindow::changePriority(DownloadQueue::Command command) {
+    // Ctrl with + or - on the number pad goes all the way.
+    const bool ctrl = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    core_.downloads().ChangePriority(selectedJobs(), command, ctrl);
+    model_->markAll();
+    updateCommands();
 }
 
 void MainWindow::restartSelected() {
@@ -1215,25 +1245,22 @@ void MainWindow::showAbout() {
 }
 
 // The selected download's connection lines feed the Progress View and the Log View.
-void MainWindow::jobLog(TDClass* job, const QString& connection, int direction, int code, int kind,
-                        const QString& text) {
-    if (kind == 54 && job == currentJob()) panels_[0]->setText(text);
+void MainWindow::logLineAdded(TDClass* job) {
     if (job != currentJob()) return;
-    if (kind == -1 || kind == 0 || kind == 1 || kind == 2 || kind == 10) {
-        QList<QTreeWidgetItem*> rows = progressView_->findItems(connection, Qt::MatchExactly, 0);
-        if (kind == -1) {
-            qDeleteAll(rows);
-        } else if (!connection.isEmpty()) {
-            QTreeWidgetItem* row =
-                rows.isEmpty() ? new QTreeWidgetItem(progressView_, {connection}) : rows.first();
-            row->setText(1, text);
-        }
-    }
-    if (direction && job->ViewMsg) {
-        log_->lines().setLimit(CurrentSettings()->LogLimit);
-        log_->lines().append(connection.isEmpty() ? text : connection + QStringLiteral(": ") + text,
-                             code);
-    }
+    const TLogStrings& kept = core_.downloads().eventLog().of(*job).lines();
+    if (kept.isEmpty()) return;
+    log_->lines().setLimit(CurrentSettings()->LogLimit);
+    log_->lines().append(kept.at(kept.count() - 1).text, kept.at(kept.count() - 1).code);
+}
+
+void MainWindow::connectionLineChanged(TDClass* job, const QString& connection,
+                                       const QString& text, bool ended) {
+    if (job != currentJob() || connection.isEmpty()) return;
+    QList<QTreeWidgetItem*> rows = progressView_->findItems(connection, Qt::MatchExactly, 0);
+    if (ended) return qDeleteAll(rows);
+    QTreeWidgetItem* row =
+        rows.isEmpty() ? new QTreeWidgetItem(progressView_, {connection}) : rows.first();
+    row->setText(1, text);
 }
 
 // --- Drop ---------------------------------------------------------------------------------
@@ -1356,21 +1383,15 @@ void MainWindow::finishExit() {
     exiting_ = true;
     WriteProgramLog(QStringLiteral("CanClose 1"));
     saveLayout();
-    stopAll();
     // Two steps: the window closes once every download has handed its data to the disk.
-    auto closeWhenStopped = [this] {
-        const TPrjItems& jobs = core_.downloads().jobs();
-        for (int i = 0; i < jobs.Count(); ++i)
-            if (jobs.Get(i)->Running()) return;
-        if (closed_) return;
+    core_.downloads().stopAllAndWait([this, alive = QPointer<MainWindow>(this)] {
+        if (!alive || closed_) return;
         closed_ = true;
         PreviewCopy::removeAll(PreviewCopy::folder());
         tray_->icon()->hide();
         close();
         emit exitRequested();
-    };
-    connect(&core_.downloads(), &DownloadManager::jobChanged, this, closeWhenStopped);
-    closeWhenStopped();
+    });
 }
 
 }  // namespace vantrel

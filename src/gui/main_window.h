@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 
+#include "shell/download_queue.h"
+
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -107,6 +109,7 @@ private:
     void updateCommands();
     void updateInfoView();
     void everySecond();
+    void updateStatusPanels(int flags);
     void applyView();
     void setViewFlag(bool TDataRec::*flag, bool on);
     void showListMenu(const QPoint& at);
@@ -120,6 +123,7 @@ private:
     void startSelected();
     void stopSelected();
     void stopAll();
+    void changePriority(DownloadQueue::Command command);
     void restartSelected();
     void openSelected();
     void exploreSelected();
@@ -133,8 +137,9 @@ private:
     void showHelp();
     void showAbout();
     void ask(BoxRequest request);
-    void jobLog(TDClass* job, const QString& connection, int direction, int code, int kind,
-                const QString& text);
+    void logLineAdded(TDClass* job);
+    void connectionLineChanged(TDClass* job, const QString& connection, const QString& text,
+                               bool ended);
     void finishExit();
     void watchJob(TDClass* job);
     void runEnded(TDClass* job);
@@ -166,14 +171,7 @@ private:
     QMenu* trayMenu_;
     TrayIcon* tray_;
     DesktopNotifier* notifier_;
-    QTimer* secondTimer_;
     QPointer<TDClass> shownJob_;
-    // The speed monitor's columns until the core keeps them.
-    std::deque<qint64> speedColumns_;
-    qint64 columnBytes_ = 0;
-    int columnSeconds_ = 0;
-    qint64 totalRead_ = 0;
-    qint64 secondsRunning_ = 0;
     QString findText_;
     int lastFindRow_ = -1;
     bool exiting_ = false;

@@ -24,6 +24,8 @@
 #include "gui/speed_monitor.h"
 #include "gui/splash.h"
 #include "gui/tray_icon.h"
+#include "shell/confirmations.h"
+#include "shell/status_texts.h"
 #include "support/wait_until.h"
 #include "window_fixture.h"
 
@@ -197,8 +199,9 @@ TEST(MainWindowTest, ExitAsksUnlessTheSessionEnds) {
     EXPECT_TRUE(w.isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return w.boxes().current() == nullptr; }, 5000));
 
+    // Once every download has stopped (none runs here), without a question.
     w.sessionEnding();
-    EXPECT_EQ(exits.count(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return exits.count() == 1; }, 5000));
     EXPECT_EQ(w.boxes().current(), nullptr);
 }
 
@@ -289,6 +292,52 @@ TEST(MainWindowTest, PastedDownloadsAreNewAndWriteFilesOfTheirOwn) {
     ASSERT_EQ(f.core.downloads().jobs().Count(), 3);
     EXPECT_EQ(w.currentJob()->FFolder, f.downloads() + "/");
     EXPECT_FALSE(w.currentJob()->FName.contains('/')) << w.currentJob()->FName.toStdString();
+}
+
+TEST(MainWindowTest, PriorityCommandsAndStatusPanelsGoThroughTheQueue) {
+    WindowFixture f("UseDownloadQueue=FALSE\n");
+    MainWindow& w = *f.window;
+    TDClass* job = f.addJob("big.iso", 1000, 0);
+    w.selectJob(job);
+    ASSERT_TRUE(w.actions().priority[4]->isEnabled());
+    EXPECT_FALSE(w.actions().increasePosition->isEnabled());  // a queue command
+    w.actions().priority[4]->trigger();  // High
+    EXPECT_EQ(job->DownloadPriority(), 4);
+    EXPECT_TRUE(w.actions().priority[4]->isChecked());
+    w.actions().decrease->trigger();
+    EXPECT_EQ(job->DownloadPriority(), 3);
+    w.actions().setPaused->trigger();
+    EXPECT_EQ(job->DownloadPriority(), Priority::kDoNotLoad);
+    w.actions().setNormal->trigger();
+    EXPECT_EQ(job->DownloadPriority(), Priority::kNormal);
+
+    // The panels say what the core counts, refreshed by its second.
+    const StatusTexts::Panels expected = f.core.downloads().statusPanels(1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return w.statusPanel(1)->text() == expected.projects; }, 5000))
+        << w.statusPanel(1)->text().toStdString();
+    EXPECT_EQ(w.statusPanel(4)->text(), expected.toBeStarted);
+}
+
+TEST(MainWindowTest, TheCoresQuestionsRememberTheirAnswerThroughTheBox) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    constexpr int kItem = 4;  // "01": Yes may be kept
+    std::optional<bool> answer;
+    Confirmations confirmations(&f.ui);
+    confirmations.ask({.text = "Restart?", .item = kItem}, [&](bool yes) { answer = yes; });
+    TdlgMessageBox* box = waitForBox(w);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->rememberBox());
+    box->rememberBox()->setChecked(true);
+    box->yesButton()->click();
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    EXPECT_EQ(Confirmations::remembered(kItem), std::optional<bool>(true));
+    // Asked again: answered without a window.
+    answer.reset();
+    confirmations.ask({.text = "Restart?", .item = kItem}, [&](bool yes) { answer = yes; });
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    EXPECT_TRUE(test::waitUntil([&] { return w.boxes().current() == nullptr; }, 5000));
 }
 
 TEST(MainWindowTest, ViewTogglesHideTheBottomPaneWhenEmpty) {
