@@ -65,6 +65,13 @@ void LogLines::append(const QString& text, int code) {
     endInsertRows();
 }
 
+void LogLines::replace(QList<Line> lines) {
+    beginResetModel();
+    if (lines.size() > limit_) lines.remove(0, lines.size() - limit_);
+    lines_ = std::move(lines);
+    endResetModel();
+}
+
 void LogLines::clear() {
     beginResetModel();
     lines_.clear();
@@ -79,6 +86,7 @@ LogView::LogView(QWidget* parent) : QListView(parent), lines_(this) {
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(&lines_, &QAbstractItemModel::rowsInserted, this, &LogView::lineAdded);
+    connect(&lines_, &QAbstractItemModel::modelReset, this, &LogView::lineAdded);
 
     auto key = [this](const QKeySequence& sequence, auto slot) {
         auto* action = new QAction(this);
@@ -100,7 +108,7 @@ void LogView::setJob(TDClass* job) {
 }
 
 void LogView::lineAdded() {
-    if (!track_) return;
+    if (!track_ || lines_.rowCount() == 0) return;
     const QModelIndex last = lines_.index(lines_.rowCount() - 1);
     setCurrentIndex(last);
     scrollTo(last);

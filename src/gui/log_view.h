@@ -30,6 +30,8 @@ public:
     // At most `limit` lines (LogLimit): a new line beyond them pushes out the oldest.
     void setLimit(int limit) { limit_ = std::max(1, limit); }
     void append(const QString& text, int code);
+    // All lines at once (the lines kept for a newly selected download), the newest `limit`.
+    void replace(QList<Line> lines);
     void clear();
     const Line& at(int row) const { return lines_.at(row); }
 

@@ -679,9 +679,12 @@ void MainWindow::selectionChanged() {
         if (job) {
             // What the event log kept of the job: its lines and its connections' status.
             const JobLog& kept = core_.downloads().eventLog().of(*job);
-            log_->lines().setLimit(CurrentSettings()->LogLimit);
+            QList<LogLines::Line> lines;
+            lines.reserve(kept.lines().count());
             for (int i = 0; i < kept.lines().count(); ++i)
-                log_->lines().append(kept.lines().at(i).text, kept.lines().at(i).code);
+                lines.append({kept.lines().at(i).text, kept.lines().at(i).code});
+            log_->lines().setLimit(CurrentSettings()->LogLimit);
+            log_->lines().replace(std::move(lines));
             for (const JobLog::ConnectionLine& line : kept.connectionLines())
                 new QTreeWidgetItem(progressView_, {line.connection, line.text});
             const QString status = kept.summary().isEmpty() ? job->StatusText : kept.summary();

@@ -165,8 +165,6 @@ TEST_P(ScreenshotTest, MainWindowOnEachTab) {
         columns.push_back(static_cast<qint64>(11'000'000 + 2'500'000 * std::sin(i / 5.0) +
                                               1'200'000 * std::sin(i / 1.7) +
                                               (i > 50 ? 3'000'000 : 0)));
-    w.speedMonitor().graph()->setColumns(columns);
-    w.speedMonitor().setFigures(1'392'508'928, 14'200'000, 12'900'000);
     // The cells take their batch of changes.
     test::waitUntil([] { return false; }, 400);
 
@@ -174,6 +172,9 @@ TEST_P(ScreenshotTest, MainWindowOnEachTab) {
     for (int tab = 0; tab < 4; ++tab) {
         w.tabs().setCurrentIndex(tab);
         if (tab == 1) w.map().refresh();
+        // Staged figures: the core's own second would show the idle machine's zeros.
+        w.speedMonitor().graph()->setColumns(columns);
+        w.speedMonitor().setFigures(1'392'508'928, 14'200'000, 12'900'000);
         save(w, names[tab]);
     }
 }
