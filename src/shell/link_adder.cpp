@@ -290,11 +290,17 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
     job->PostData = draft.postData;
     seams_.applySiteSettings(*job);
 
+    listNew(job, true);
+    endAdd(job);
+}
+
+void LinkAdder::listNew(TDClass* job, bool mayStart) {
+    const auto settings = CurrentSettings();
     listAdded(job,
               settings->UseDownloadQueue && settings->AddToQueue &&
                   job->DownloadPriority() != Priority::kDoNotLoad,
-              settings->StartAdded && !job->Schedule() ? StartAdded::kIfPossible : StartAdded::kNo);
-    endAdd(job);
+              mayStart && settings->StartAdded && !job->Schedule() ? StartAdded::kIfPossible
+                                                                   : StartAdded::kNo);
 }
 
 void LinkAdder::listAdded(TDClass* job, bool enqueue, StartAdded start) {
