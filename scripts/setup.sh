@@ -14,6 +14,8 @@ packages=(
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
+    # NetworkManager played by python-dbusmock on a private bus (dial-up)
+    python3-dbusmock
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )
