@@ -1,20 +1,23 @@
 // The desktop program: the first start becomes the running instance with its window; a
 // later start hands its command line to that instance and exits.
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
 
+#include "common/settings_record.h"
+#include "gui/crash_report_dialog.h"
 #include "gui/main_window.h"
+#include "gui/vantrel_application.h"
 #include "gui/widget_user_interface.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
 #include "platform/termination_signals.h"
 #include "platform/user_folders.h"
+#include "report/crash_reporting.h"
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
 #include "shell/hand_off_lines.h"
@@ -72,10 +75,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    VantrelApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     QApplication::setApplicationVersion(Identity::fullVersion());
     QApplication::setOrganizationName(QStringLiteral("Corvano"));
+    // A crash from here on leaves a report; the settings may name another data folder.
+    CrashReporting::install(CrashReporting::folderIn(UserFolders::defaultDataFolder()));
 
     QString error;
     const QString folder = UserFolders::privateRuntimeFolder(&error);
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
         printError(error);
         return 1;
     }
+    const QString crashFolder = CrashReporting::folderIn(CurrentSettings()->DataFolder);
+    CrashReporting::install(crashFolder);
     core.serve(server);
     if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
         // Desktop registration and the source language file come with their own parts of
@@ -113,6 +120,8 @@ int main(int argc, char** argv) {
     MainWindow window(core);
     ui.setMainWindow(&window);
     window.show();
+    // A crash of the last run is offered once; nothing is sent unless the user says so.
+    CrashReportDialog::offerPending(crashFolder, &window);
     core.becomeReady(commandLine);
     const int status = app.exec();
     if (!core.shutDown(&error)) {

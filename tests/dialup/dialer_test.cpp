@@ -13,46 +13,12 @@
 #include "common/message_table.h"
 #include "dialup/dialer_host.h"
 #include "support/scoped_settings.h"
+#include "support/scripted_dial_up.h"
 
 namespace vantrel {
 namespace {
 
-class ScriptedDialUp : public DialUpBackend {
-public:
-    int connectionsUp = 0;
-    bool serviceThere = true;
-    bool line = false;
-    int dials = 0;
-    int hangUps = 0;
-
-    QString serviceName() const override { return QStringLiteral("NetworkManager"); }
-    bool available() const override { return serviceThere; }
-    int ConnectionCount(const QString&) const override { return connectionsUp; }
-    void Dial(const QString&) override {
-        ++dials;
-        line = true;
-    }
-    void HangUp() override {
-        ++hangUps;
-        line = false;
-    }
-    bool holdsLine() const override { return line; }
-    void hangUpAll(const QString&) override {}
-    void listProfiles(std::function<void(const QList<DialProfile>&)> done) override { done({}); }
-
-    void fail(DialFailureKind kind, const QString& code = QStringLiteral("23")) {
-        emit failed({kind, code, "modem busy"});
-    }
-    void bringUp() {
-        connectionsUp = 1;
-        emit connected();
-    }
-    void drop() {
-        connectionsUp = 0;
-        line = false;
-        emit disconnected({DialFailureKind::Dropped, QStringLiteral("13"), "PPP disconnected"});
-    }
-};
+using test::ScriptedDialUp;
 
 class RecordingHost : public DialerHost {
 public:
@@ -258,7 +224,7 @@ TEST_F(DialerTest, CountsTheSecondsDownBetweenAttempts) {
     EXPECT_EQ(dialer.view().system, "Attempt No 1. Dialing...");
     EXPECT_TRUE(dialer.view().shown);
     line.fail(DialFailureKind::ModemBusy);
-    EXPECT_EQ(dialer.view().lastError, "Error 23: modem busy");
+    EXPECT_EQ(dialer.view().lastError, "Error 23: The line is busy");
     dialer.tick();  // the line is released: the pause begins
     QStringList shown;
     for (int i = 0; i < 44; ++i) {
