@@ -31,12 +31,18 @@ CrashReportDialog::CrashReportDialog(Report report, QWidget* parent)
     setWindowTitle(ReportLines::title() + QStringLiteral(" - ") + tr("Crash report"));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    icon->setPixmap(style()
+                        ->standardIcon(QStyle::SP_MessageBoxWarning)
+                        .pixmap(QSize(48, 48), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
+    // A report on disk is from a crash; one in memory from an error the program survived.
+    const QString headline = report_.path.isEmpty() ? tr("Vantrel met an unexpected error.")
+                                                    : tr("Vantrel stopped unexpectedly.");
     auto* intro = new QLabel(
-        tr("<b>Vantrel stopped unexpectedly.</b><br>This report tells its developers what "
-           "happened. Nothing is sent unless you choose Send: your mail program then shows "
-           "the mail, and you decide whether it goes."),
+        QStringLiteral("<b>%1</b><br>").arg(headline) +
+            tr("This report tells its developers what happened. Nothing is sent unless you "
+               "choose Send: your mail program then shows the mail, and you decide whether it "
+               "goes."),
         this);
     intro->setWordWrap(true);
     auto* top = new QHBoxLayout;
@@ -47,8 +53,9 @@ CrashReportDialog::CrashReportDialog(Report report, QWidget* parent)
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    rawStack_->setToolTip(tr("The memory of the crashed thread: it may hold passwords, "
-                             "cookies or other private data."));
+    rawStack_->setToolTip(
+        tr("The memory of the crashed thread: it may hold passwords, "
+           "cookies or other private data."));
     log_->setToolTip(tr("The program log of that run, with passwords and cookies masked."));
     log_->setEnabled(!report_.log.isEmpty());
     connect(rawStack_, &QCheckBox::toggled, this, &CrashReportDialog::refresh);
@@ -61,7 +68,7 @@ CrashReportDialog::CrashReportDialog(Report report, QWidget* parent)
     QPushButton* send = buttons->addButton(tr("S&end..."), QDialogButtonBox::AcceptRole);
     QPushButton* save = buttons->addButton(tr("Save &as..."), QDialogButtonBox::ActionRole);
     QPushButton* discard = buttons->addButton(tr("&Discard"), QDialogButtonBox::DestructiveRole);
-    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    QPushButton* close = buttons->addButton(tr("&Close"), QDialogButtonBox::RejectRole);
     send->setDefault(true);
     discard->setEnabled(!report_.path.isEmpty());
     connect(send, &QPushButton::clicked, this, &CrashReportDialog::send);
@@ -93,8 +100,7 @@ CrashReportDialog* CrashReportDialog::offerPending(const QString& folder, QWidge
 }
 
 QString CrashReportDialog::mailText() const {
-    return CrashMail::compose(report_.text, report_.log, rawStack_->isChecked(),
-                              log_->isChecked());
+    return CrashMail::compose(report_.text, report_.log, rawStack_->isChecked(), log_->isChecked());
 }
 
 void CrashReportDialog::refresh() {

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 #include "dialup/dialer.h"
 
@@ -22,11 +21,8 @@ DialerWindow::DialerWindow(Dialer& dialer, QWidget* parent)
     setObjectName(QStringLiteral("TdlgDialer"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
-    auto* icon = new QLabel(this);
-    const QIcon network = QIcon::fromTheme(QStringLiteral("network-wired"),
-                                           style()->standardIcon(QStyle::SP_DriveNetIcon));
-    icon->setPixmap(network.pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    // The desktop's icon for a wired line; without an icon theme the window goes without.
+    const QIcon network = QIcon::fromTheme(QStringLiteral("network-wired"));
 
     QFont bold = connectState_->font();
     bold.setBold(true);
@@ -41,13 +37,19 @@ DialerWindow::DialerWindow(Dialer& dialer, QWidget* parent)
 
     auto* layout = new QGridLayout(this);
     layout->setHorizontalSpacing(16);
-    layout->addWidget(icon, 0, 0, 3, 1);
-    layout->addWidget(connectState_, 0, 1);
-    layout->addWidget(system_, 1, 1);
-    layout->addWidget(lastError_, 2, 1);
+    int column = 0;
+    if (!network.isNull()) {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(network.pixmap(QSize(48, 48), devicePixelRatioF()));
+        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        layout->addWidget(icon, 0, column++, 3, 1);
+    }
+    layout->addWidget(connectState_, 0, column);
+    layout->addWidget(system_, 1, column);
+    layout->addWidget(lastError_, 2, column);
     layout->setRowStretch(3, 1);
-    layout->addWidget(buttons, 4, 0, 1, 2);
-    layout->setColumnStretch(1, 1);
+    layout->addWidget(buttons, 4, 0, 1, column + 1);
+    layout->setColumnStretch(column, 1);
     setMinimumWidth(420);
 
     connect(&dialer_, &Dialer::viewChanged, this, &DialerWindow::update);
@@ -64,10 +66,14 @@ void DialerWindow::update() {
     button_->setText(view.button);
     button_->setEnabled(view.buttonEnabled);
     if (view.shown && !isVisible()) {
+        adjustSize();
         show();
         raise();
     } else if (!view.shown && isVisible()) {
         hide();
+    } else if (isVisible()) {
+        // A longer error wraps onto more lines: the window grows with it.
+        adjustSize();
     }
 }
 

@@ -23,8 +23,7 @@ bool VantrelApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 // The box does not wait for its answer: no event loop of its own runs inside the handler.
-void VantrelApplication::offer(const QString& description, const QString& report,
-                               quintptr thread) {
+void VantrelApplication::offer(const QString& description, const QString& report, quintptr thread) {
     auto* box = new QMessageBox(QMessageBox::Critical, ReportLines::title(),
                                 description + QStringLiteral("\n\n") + Msg(340),
                                 QMessageBox::Yes | QMessageBox::No, activeWindow());

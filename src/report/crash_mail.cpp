@@ -10,6 +10,21 @@
 
 namespace vantrel {
 
+namespace {
+
+// The program log with its secrets masked: request and response headers (after the time a
+// log line starts with, or on lines of their own) and the passwords inside addresses.
+QString maskedLog(QString log) {
+    static const QRegularExpression header(
+        QStringLiteral("^((?:[^\\n]*?: )?(?:Authorization|Proxy-Authorization|Cookie|Set-Cookie)"
+                       "\\s*:).*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    log.replace(header, QStringLiteral("\\1 ***"));
+    return maskAddressPasswords(std::move(log));
+}
+
+}  // namespace
+
 QString CrashMail::compose(const QString& report, const QString& log, bool withRawStack,
                            bool withLog) {
     QString text = report;
@@ -20,7 +35,7 @@ QString CrashMail::compose(const QString& report, const QString& log, bool withR
     }
     if (withLog && !log.isEmpty()) {
         if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-        text += QStringLiteral("(Log attached)\n") + maskAddressPasswords(maskSecretFields(log));
+        text += QStringLiteral("(Log attached)\n") + maskedLog(log);
     }
     return text;
 }

@@ -20,8 +20,11 @@ QImage screenshot(QWidget* window, const QString& name) {
     if (!QTest::qWaitForWindowExposed(window, 20000)) return {};
     // Let layouts settle and the window system draw what was painted.
     waitUntil([] { return false; }, 300);
-    QScreen* screen = window->screen();
-    QImage image = screen->grabWindow(window->winId()).toImage();
+    // On a real window system the screen shows what reached it (a window that stays black
+    // shows black); the offscreen platform has no screen to ask and renders the widget.
+    const QImage image = QGuiApplication::platformName() == QLatin1String("offscreen")
+                             ? window->grab().toImage()
+                             : window->screen()->grabWindow(window->winId()).toImage();
     const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);

@@ -57,7 +57,8 @@ TEST(CrashReportsTest, OffersTheLatestCrashOnceAndKeepsTen) {
 TEST(CrashMailTest, TheRawStackAndTheLogGoOnlyWhenTicked) {
     const QString log =
         "10:00:01: GET /private HTTP/1.1\nAuthorization: Basic dXNlcjpzZWNyZXQ=\n"
-        "10:00:02: AddUrl ftp://anna:hunter2@ftp.example.org/file.iso\nCookie: sid=42\n";
+        "10:00:02: AddUrl ftp://anna:hunter2@ftp.example.org/file.iso\nCookie: sid=42\n"
+        "10:00:03: Set-Cookie: token=77\n";
 
     const QString plain = CrashMail::compose(kReport, log, false, false);
     EXPECT_TRUE(plain.endsWith("/usr/bin/victim\n"));
@@ -67,7 +68,7 @@ TEST(CrashMailTest, TheRawStackAndTheLogGoOnlyWhenTicked) {
     const QString all = CrashMail::compose(kReport, log, true, true);
     EXPECT_TRUE(all.startsWith(kReport));
     EXPECT_TRUE(all.contains("(Log attached)\n10:00:01: GET /private"));
-    for (const char* secret : {"dXNlcjpzZWNyZXQ=", "hunter2", "sid=42"})
+    for (const char* secret : {"dXNlcjpzZWNyZXQ=", "hunter2", "sid=42", "token=77"})
         EXPECT_FALSE(all.contains(secret)) << secret;
     EXPECT_TRUE(all.contains("ftp://anna:***@ftp.example.org/file.iso"));
 
