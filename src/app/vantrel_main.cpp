@@ -7,6 +7,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "app/check_update_command.h"
 #include "common/settings_record.h"
 #include "gui/crash_report_dialog.h"
 #include "gui/main_window.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
                     qPrintable(Identity::fullVersion()));
         return 0;
     }
+    if (commandLine.checkUpdate) return runUpdateCheckCommand(argc, argv);
 
     VantrelApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());

@@ -14,6 +14,7 @@ namespace vantrel {
 //   /INTL (first)              write the source language file, then exit
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
+//   --check-update (first)     ask the update server once, print the answer and exit
 //   --help, --version
 struct CommandLine {
     QStringList arguments;  // without the program name
@@ -27,6 +28,7 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    bool checkUpdate = false;
     // One of the switches above was given: the arguments are not for the interpreter.
     bool anySwitch = false;
 

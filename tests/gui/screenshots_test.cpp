@@ -13,6 +13,8 @@
 #include "dialup/dialer_host.h"
 #include "gui/crash_report_dialog.h"
 #include "gui/dialer_window.h"
+#include "gui/update_status_window.h"
+#include "gui/widget_update_ui.h"
 #include "screenshot.h"
 #include "support/scoped_settings.h"
 #include "support/scripted_dial_up.h"
@@ -124,6 +126,34 @@ TEST(ReportScreens, ExceptionBox) {
     }));
     expectDrawn(test::screenshot(box, "exception-box"), box);
     box->button(QMessageBox::No)->click();
+}
+
+TEST(UpdateScreens, StatusWindow) {
+    UpdateStatusWindow window;
+    window.setStatus("Connecting to vantrel.example:443 (203.0.113.7)...");
+    expectDrawn(test::screenshot(&window, "update-status"), &window);
+}
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+TEST(UpdateScreens, NewVersionAndMostRecentVersion) {
+    WidgetUpdateUi ui;
+    ui.askOpenNewVersion(
+        "New version found:\n3.9\nDo you want to download and install it?\n\n"
+        "https://vantrel.example/download",
+        [](bool) {});
+    QWidget* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (box = topLevel("NewVersionBox")) != nullptr; }));
+    expectDrawn(test::screenshot(box, "update-new-version"), box);
+    box->close();
+    ui.showUpToDate("You have the most recent version of Vantrel.");
+    ASSERT_TRUE(test::waitUntil([&] { return (box = topLevel("UpToDateBox")) != nullptr; }));
+    expectDrawn(test::screenshot(box, "update-up-to-date"), box);
+    box->close();
 }
 
 }  // namespace
