@@ -55,6 +55,22 @@ void copyText(char* to, std::size_t room, const char* from) {
     to[n] = '\0';
 }
 
+// `value` in decimal, at least `width` digits, into `out` (room for 24); returns the length.
+std::size_t decimal(char* out, unsigned long long value, int width) {
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n < width && n < 24)
+        reversed[n++] = '0';
+    std::size_t length = 0;
+    while (n > 0)
+        out[length++] = reversed[--n];
+    return length;
+}
+
 // Output through a buffer on the handler's stack, formatted by hand.
 class Out {
 public:
@@ -79,16 +95,7 @@ public:
     Out& ch(char c) { return put(&c, 1); }
     Out& dec(unsigned long long value, int width = 0) {
         char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (n < width)
-            digits[n++] = '0';
-        while (n > 0)
-            ch(digits[--n]);
-        return *this;
+        return put(digits, decimal(digits, value, width));
     }
     Out& sdec(long long value) {
         if (value < 0) {
@@ -532,7 +539,6 @@ void onCrash(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 void reportName(char* out, long long epochSeconds, long pid) {
-    char digits[24];
     std::size_t used = 0;
     auto put = [&](const char* text) {
         const std::size_t n = std::strlen(text);
@@ -540,15 +546,7 @@ void reportName(char* out, long long epochSeconds, long pid) {
         used += n;
     };
     auto number = [&](unsigned long long value, int width) {
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (n < width)
-            digits[n++] = '0';
-        while (n > 0)
-            out[used++] = digits[--n];
+        used += decimal(out + used, value, width);
     };
     const CivilTime t = civilTime(epochSeconds);
     put("crash-");

@@ -28,6 +28,18 @@ using test::waitUntil;
 
 constexpr uint kActivating = 1, kActivated = 2, kDeactivated = 4;
 
+// The queue's side: downloads wait until the dialer starts them or gives up.
+struct ParkingHost : DialerHost {
+    int started = 0;
+    bool dropped = false;
+    bool downloadsWaiting() const override { return !dropped; }
+    void startParked() override { ++started; }
+    void resumeRunning() override {}
+    void dropParked() override { dropped = true; }
+    void showStatus(const QString&) override {}
+    void showMessage(const QString&) override {}
+};
+
 class NetworkManagerDialUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,15 +250,7 @@ TEST_F(NetworkManagerDialUpTest, EveryLineAndEveryProfileCounts) {
     EXPECT_FALSE(listed.last().dialUp);
 
     // The dialer sees the line and starts the parked downloads without dialling.
-    struct Host : DialerHost {
-        int started = 0;
-        bool downloadsWaiting() const override { return true; }
-        void startParked() override { ++started; }
-        void resumeRunning() override {}
-        void dropParked() override {}
-        void showStatus(const QString&) override {}
-        void showMessage(const QString&) override {}
-    } host;
+    ParkingHost host;
     TDataRec settings;
     settings.DialEntryName = "My ISP";
     test::ScopedSettings restore(settings);
@@ -258,15 +262,7 @@ TEST_F(NetworkManagerDialUpTest, EveryLineAndEveryProfileCounts) {
 
 TEST_F(NetworkManagerDialUpTest, TheDialerCancelsThroughNetworkManager) {
     startWithProfile();
-    struct Host : DialerHost {
-        bool dropped = false;
-        bool downloadsWaiting() const override { return !dropped; }
-        void startParked() override {}
-        void resumeRunning() override {}
-        void dropParked() override { dropped = true; }
-        void showStatus(const QString&) override {}
-        void showMessage(const QString&) override {}
-    } host;
+    ParkingHost host;
     TDataRec settings;
     settings.DialEntryName = "My ISP";
     test::ScopedSettings restore(settings);
