@@ -394,7 +394,9 @@ void writeModules(Out& out) {
     });
 }
 
-void writeRawStack(Out& out, std::uintptr_t sp, bool mainThread) {
+// Reads the stack as raw words, the guard zones an address sanitizer keeps in it too.
+__attribute__((no_sanitize_address)) void writeRawStack(Out& out, std::uintptr_t sp,
+                                                        bool mainThread) {
     Mapping stack;
     if (!findMapping(sp, &stack) || stack.perms[0] != 'r') {
         out.str(kRawStackHeading).hex(sp).str(": not readable\n");
