@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "platform/dial_up_backend.h"
 
 namespace vantrel::test {
@@ -13,6 +15,7 @@ public:
     bool line = false;
     int dials = 0;
     int hangUps = 0;
+    QStringList hungUpAll;  // the entry of each hangUpAll
 
     QString serviceName() const override { return QStringLiteral("NetworkManager"); }
     bool available() const override { return serviceThere; }
@@ -26,7 +29,7 @@ public:
         line = false;
     }
     bool holdsLine() const override { return line; }
-    void hangUpAll(const QString&) override {}
+    void hangUpAll(const QString& entry) override { hungUpAll << entry; }
     void listProfiles(std::function<void(const QList<DialProfile>&)> done) override { done({}); }
 
     void progressTo(const QString& text) { emit progress(text); }
