@@ -6,8 +6,7 @@
 
 namespace vantrel {
 
-DialUpQueueLink::DialUpQueueLink(DialUpBackend& backend, Queue queue,
-                                 Dialer::MonotonicClock clock)
+DialUpQueueLink::DialUpQueueLink(DialUpBackend& backend, Queue queue, Dialer::MonotonicClock clock)
     : backend_(backend), queue_(std::move(queue)), dialer_(backend, *this, std::move(clock)) {}
 
 void DialUpQueueLink::dial(std::function<void(bool up)> done) {

@@ -213,6 +213,10 @@ void NetworkManagerDialUp::onActiveStateChanged(const QDBusMessage& message) {
 }
 
 void NetworkManagerDialUp::activeState(const QString& path, uint state, uint reason) {
+    if (state == R::kDeactivated && path != held_) {
+        endedPath_ = path;
+        endedReason_ = reason;
+    }
     auto line = active_.find(path);
     if (line == active_.end()) {
         // A connection that ends before its properties were read.
@@ -233,14 +237,16 @@ void NetworkManagerDialUp::activeState(const QString& path, uint state, uint rea
 }
 
 void NetworkManagerDialUp::onDeviceStateChanged(const QDBusMessage& message) {
-    if (held_.isEmpty() || !wanted_) return;
+    if (!wanted_) return;
+    // Before the answer to ActivateConnection names the line, a device that fails at once may
+    // already say why: a device failing in those few milliseconds is taken as the line's.
     const QStringList devices = active_.value(held_).devices;
-    if (!devices.isEmpty() && !devices.contains(message.path())) return;
+    if (!held_.isEmpty() && !devices.isEmpty() && !devices.contains(message.path())) return;
     const QList<QVariant> arguments = message.arguments();
     const uint state = arguments.value(0).toUInt();
     const uint reason = arguments.value(2).toUInt();
     if (reason > 1) deviceReason_ = reason;
-    if (up_) return;
+    if (up_ || held_.isEmpty()) return;
     const Device device = devices_.value(message.path());
     const QString line = R::deviceStateText(state, device.name, device.type);
     if (!line.isEmpty()) emit progress(line);
@@ -353,6 +359,10 @@ void NetworkManagerDialUp::activate(const QString& profilePath, quint64 generati
             return;
         }
         held_ = path;
+        if (path == endedPath_) {
+            lineEnded(endedReason_);
+            return;
+        }
         const auto line = active_.constFind(path);
         if (line == active_.cend())
             fetchActive(path);

@@ -106,6 +106,10 @@ private:
     bool up_ = false;             // connected() was emitted for it
     uint deviceReason_ = 0;       // the last reason its device gave
     QSet<QString> goingDown_;     // deactivated by HangUp, not gone yet
+    // The last connection that ended while it was not the held one, and why: an activation
+    // that fails at once may end before the answer to ActivateConnection names it.
+    QString endedPath_;
+    uint endedReason_ = 0;
 };
 
 }  // namespace vantrel

@@ -16,14 +16,7 @@ namespace {
 
 class DialUpQueueLinkTest : public ::testing::Test {
 protected:
-    DialUpQueueLinkTest() {
-        TDataRec settings;
-        settings.DialUp = true;
-        settings.DialEntryName = "My ISP";
-        settings.DialTryes = 2;
-        settings.DialInterval = 10;
-        PublishSettings(settings);
-    }
+    DialUpQueueLinkTest() { test::publishDialUpSettings("My ISP", 2); }
 
     // A start of the queue waiting for the line: its answers, in order.
     std::function<void(bool)> waiter(QList<bool>& answers) {

@@ -44,12 +44,7 @@ public:
 // front of the user.
 struct DialerRig {
     explicit DialerRig(int tries = 3) {
-        TDataRec settings;
-        settings.DialUp = true;
-        settings.DialEntryName = "My ISP";
-        settings.DialTryes = tries;
-        settings.DialInterval = 10;
-        PublishSettings(settings);
+        test::publishDialUpSettings("My ISP", tries);
         dialer.setWindowActive(true);
     }
 

@@ -71,26 +71,11 @@ protected:
         QString line;
         waitUntil(
             [&] {
-                line = activeConnections().value(0);
+                line = nm.activeConnections().value(0);
                 return !line.isEmpty();
             },
             20000);
         return line;
-    }
-
-    QStringList activeConnections() {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            "org.freedesktop.NetworkManager", NetworkManagerMock::kManagerPath,
-            "org.freedesktop.DBus.Properties", "Get");
-        call << "org.freedesktop.NetworkManager"
-             << "ActiveConnections";
-        QDBusPendingCall pending = nm.connection().asyncCall(call);
-        waitUntil([&] { return pending.isFinished(); }, 20000);
-        QStringList paths;
-        const QVariant value = pending.reply().arguments().value(0).value<QDBusVariant>().variant();
-        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(value))
-            paths << path.path();
-        return paths;
     }
 
     NetworkManagerMock nm{NM_DIAL_TEMPLATE};
@@ -268,13 +253,13 @@ TEST_F(NetworkManagerDialUpTest, TheDialerCancelsThroughNetworkManager) {
     test::ScopedSettings restore(settings);
     Dialer dialer(*backend, host, [] { return 0; });
     dialer.startWithDialing();
-    ASSERT_TRUE(waitUntil([&] { return !activeConnections().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !nm.activeConnections().isEmpty(); }, 20000));
     dialer.Cancel();
     ASSERT_TRUE(waitUntil([&] { return dialer.state() == Dialer::kWaiting; }, 20000));
     EXPECT_EQ(activations(), 1);
     EXPECT_EQ(nm.calls(NetworkManagerMock::kManagerPath, "DeactivateConnection"), 1);
     EXPECT_TRUE(host.dropped);
-    EXPECT_TRUE(activeConnections().isEmpty());
+    EXPECT_TRUE(nm.activeConnections().isEmpty());
 }
 
 TEST_F(NetworkManagerDialUpTest, TheAgentGivesThePasswordToNetworkManagerAlone) {

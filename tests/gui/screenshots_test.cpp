@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/settings_record.h"
 #include "dialup/dialer.h"
 #include "dialup/dialer_host.h"
 #include "gui/crash_report_dialog.h"
@@ -41,14 +40,7 @@ struct Host : DialerHost {
 
 class DialerScreens : public ::testing::Test {
 protected:
-    DialerScreens() {
-        TDataRec s;
-        s.DialUp = true;
-        s.DialEntryName = "Home ISP (PPPoE)";
-        s.DialTryes = 3;
-        s.DialInterval = 10;
-        PublishSettings(s);
-    }
+    DialerScreens() { test::publishDialUpSettings("Home ISP (PPPoE)", 3); }
     test::ScopedSettings restore;
     qint64 now = 0;
     test::ScriptedDialUp line;

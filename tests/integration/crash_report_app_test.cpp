@@ -1,12 +1,13 @@
-// The desktop program crashing as a user would meet it: killed with SIGSEGV it dies of that
-// signal and leaves one private report; the next start offers the report once and hands
-// nothing to the mail program unless told to.
+// The program crashing as a user would meet it, with its windows or without (--no-gui):
+// killed with SIGSEGV it dies of that signal and leaves one private report; the next start
+// with windows offers the report once and hands nothing to the mail program unless told to.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 
 #include "support/temp_home.h"
 #include "support/wait_until.h"
@@ -14,7 +15,7 @@
 namespace vantrel {
 namespace {
 
-class CrashReportAppTest : public ::testing::Test {
+class CrashReportAppTest : public ::testing::TestWithParam<bool> {
 protected:
     CrashReportAppTest() {
         // A stand-in mail program that would leave a mark if it ran.
@@ -31,7 +32,7 @@ protected:
     }
 
     // Each start begins with no log: what the log shows is this start's alone.
-    void start() {
+    void start(const QStringList& options = {}) {
         QFile::remove(home.runtimeDir() + "/vantrel/vt.log");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -39,7 +40,7 @@ protected:
         environment.insert("VANTREL_TEST_SECRET", "marker-from-the-environment-8817");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(VANTREL_BINARY, {"/L"});
+        program.start(VANTREL_BINARY, QStringList{"/L"} + options);
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -58,8 +59,9 @@ protected:
     QProcess program;
 };
 
-TEST_F(CrashReportAppTest, ASegmentationFaultLeavesOneReportOfferedOnceAtTheNextStart) {
-    start();
+TEST_P(CrashReportAppTest, ASegmentationFaultLeavesOneReportOfferedOnceAtTheNextStart) {
+    const bool headless = GetParam();
+    start(headless ? QStringList{"--no-gui"} : QStringList{});
     ASSERT_TRUE(logShows("AppData0: "));
     const qint64 pid = program.processId();
     ::kill(static_cast<pid_t>(pid), SIGSEGV);
@@ -88,6 +90,11 @@ TEST_F(CrashReportAppTest, ASegmentationFaultLeavesOneReportOfferedOnceAtTheNext
     EXPECT_FALSE(log().contains("Crash report offered"));
     EXPECT_FALSE(QFile::exists(home.path() + "/mailed"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CrashReportAppTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& run) {
+                             return run.param ? "NoGui" : "WithWindows";
+                         });
 
 }  // namespace
 }  // namespace vantrel

@@ -11,8 +11,8 @@
 #include "support/fault_server.h"
 #include "support/loopback_port.h"
 #include "support/nginx_server.h"
-#include "support/test_ca.h"
 #include "support/temp_home.h"
+#include "support/test_ca.h"
 #include "support/wait_until.h"
 
 namespace vantrel {
@@ -139,9 +139,13 @@ TEST_F(UpdateCheckNginxTest, LongAndLyingAnswersAreBounded) {
     test::FaultServer liar;
     ASSERT_TRUE(liar.listening());
     // Four gigabytes announced, a few bytes sent.
-    liar.onConnection(test::FaultScript().expectRequest().send(
-        "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nBuild=.850\r\nVersion=3.9\r\n"
-        "URL=https://vantrel.example/download\r\n").close());
+    liar.onConnection(
+        test::FaultScript()
+            .expectRequest()
+            .send(
+                "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nBuild=.850\r\nVersion=3.9\r\n"
+                "URL=https://vantrel.example/download\r\n")
+            .close());
     startNginx({"DNS:localhost"},
                "location /lying { proxy_pass http://127.0.0.1:" + QByteArray::number(liar.port()) +
                    "; proxy_buffering off; }\n");

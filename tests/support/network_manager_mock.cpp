@@ -167,4 +167,19 @@ int NetworkManagerMock::calls(const QString& path, const QString& method) {
     return count;
 }
 
+QStringList NetworkManagerMock::activeConnections() {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager",
+                                                       NetworkManagerMock::kManagerPath,
+                                                       "org.freedesktop.DBus.Properties", "Get");
+    call << "org.freedesktop.NetworkManager"
+         << "ActiveConnections";
+    QDBusPendingCall pending = connection().asyncCall(call);
+    waitUntil([&] { return pending.isFinished(); }, 20000);
+    QStringList paths;
+    const QVariant value = pending.reply().arguments().value(0).value<QDBusVariant>().variant();
+    for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(value))
+        paths << path.path();
+    return paths;
+}
+
 }  // namespace vantrel::test

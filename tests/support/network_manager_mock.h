@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     QString addProfile(const QString& id, const QString& type);
     // How often `method` was called on the object at `path`, from the mock's call log.
     int calls(const QString& path, const QString& method);
+    // The object paths of NetworkManager's active connections, as a client reads them.
+    QStringList activeConnections();
 
 private:
     QString templatePath_;

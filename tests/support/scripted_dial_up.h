@@ -2,12 +2,24 @@
 
 #include <QStringList>
 
+#include "common/settings_record.h"
 #include "platform/dial_up_backend.h"
 
 namespace vantrel::test {
 
+// Publishes settings that dial `entry` before downloads start: `tries` attempts, 10 s apart.
+inline void publishDialUpSettings(const QString& entry, int tries) {
+    TDataRec settings;
+    settings.DialUp = true;
+    settings.DialEntryName = entry;
+    settings.DialTryes = tries;
+    settings.DialInterval = 10;
+    PublishSettings(settings);
+}
+
 // A dial-up service the test plays by hand: dials and hang-ups are counted, and the line
-// comes up, fails or drops when the test says. Only for tests that link the platform layer.
+// comes up, fails or drops when the test says. Only for tests that link the common and
+// platform layers.
 class ScriptedDialUp : public DialUpBackend {
 public:
     int connectionsUp = 0;
