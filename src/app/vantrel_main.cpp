@@ -11,10 +11,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/check_update_command.h"
+#include "common/settings_record.h"
+#include "gui/crash_report_dialog.h"
+#include "gui/dialer_window.h"
 #include "gui/main_window.h"
 #include "gui/second_ticker.h"
 #include "gui/splash.h"
 #include "gui/theme_icons.h"
+#include "gui/vantrel_application.h"
+#include "gui/widget_update_ui.h"
 #include "gui/widget_user_interface.h"
 #include "gui/window_front_end.h"
 #include "platform/instance_client.h"
@@ -22,11 +28,16 @@
 #include "platform/instance_server.h"
 #include "platform/termination_signals.h"
 #include "platform/user_folders.h"
+#include "report/crash_reporting.h"
+#include "report/update_checker.h"
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
+#include "shell/download_manager.h"
 #include "shell/hand_off_lines.h"
 #include "shell/headless_front_end.h"
 #include "shell/identity.h"
+#include "shell/network_dial_up_link.h"
+#include "shell/settings_store.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -41,6 +52,19 @@ void nameApplication() {
     QCoreApplication::setApplicationName(Identity::productName());
     QCoreApplication::setApplicationVersion(Identity::fullVersion());
     QCoreApplication::setOrganizationName(QStringLiteral("Corvano"));
+}
+
+// A crash from here on leaves a report in the default data folder, until the settings name
+// the one in use (reportCrashesToSettingsFolder).
+void reportCrashes() {
+    CrashReporting::install(CrashReporting::folderIn(UserFolders::defaultDataFolder()));
+}
+
+// The report folder of the data folder the settings name, now in use.
+QString reportCrashesToSettingsFolder() {
+    const QString folder = CrashReporting::folderIn(CurrentSettings()->DataFolder);
+    CrashReporting::install(folder);
+    return folder;
 }
 
 // Whether another process holds the instance lock; asking needs no display.
@@ -106,6 +130,7 @@ bool claim(InstanceServer& server, const CommandLine& commandLine, const QString
 int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
     QCoreApplication app(argc, argv);
     nameApplication();
+    reportCrashes();
     InstanceServer server;
     int status = 0;
     if (!claim(server, commandLine, folder, false, &status)) return status;
@@ -117,6 +142,8 @@ int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QSt
         printError(error);
         return 1;
     }
+    // Without windows a crash is only written down: the next start with windows offers it.
+    reportCrashesToSettingsFolder();
     core.serve(server, true);
     ui.attach(core, commandLine.exitWhenDone);
     if (commandLine.rpcPort) {
@@ -155,8 +182,9 @@ int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QSt
 }
 
 int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
-    QApplication app(argc, argv);
+    VantrelApplication app(argc, argv);
     nameApplication();
+    reportCrashes();
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(ThemeIcons::application());
     // The window hides into the tray: closing it is not the end of the program.
@@ -177,6 +205,7 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
         printError(error);
         return 1;
     }
+    const QString crashFolder = reportCrashesToSettingsFolder();
     core.serve(server);
     if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
         // Desktop registration and the source language file come with their own parts of
@@ -201,8 +230,22 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
     QObject::connect(&front, &WindowFrontEnd::finished, &app, end);
     QObject::connect(&core, &AppController::quitRequested, &app,
                      [&app](int wanted) { app.exit(wanted); });
+    MainWindow& window = front.window();
+    // The dialer's window comes and goes as the dialer says; the dialer is made on first use.
+    core.dialUp().whenDialerMade([&window](Dialer& dialer) { new DialerWindow(dialer, &window); });
+    // The automatic update check (none in a build without it): the queue's minute step asks
+    // whether it is due.
+    WidgetUpdateUi updateUi(&window);
+    SettingsStore& store = core.settings();
+    UpdateChecker updates(
+        updateUi, {[&store] { return store.ReadSetting(u"NVLastCheck"); },
+                   [&store](const QString& day) { store.WriteSetting(u"NVLastCheck", day); }});
+    QObject::connect(&core.downloads(), &DownloadManager::updateCheckDue, &updates,
+                     [&updates] { updates.minuteStep(QDateTime::currentDateTime()); });
     front.show();
     splash.startUpDone();
+    // A crash of the last run is offered once; nothing is sent unless the user says so.
+    CrashReportDialog::offerPending(crashFolder, &window);
     core.becomeReady(commandLine);
     const int result = app.exec();
     return ending ? exitStatus : result;
@@ -245,6 +288,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (commandLine.checkUpdate) return runUpdateCheckCommand(argc, argv);
     if (commandLine.badOption) {
         printError(QStringLiteral("--rpc takes a port from 1 to 65535"));
         return 2;

@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "common/version.h"
+
 namespace vantrel {
 
 // Every user setting of the program, with the value names of the settings file and the
@@ -182,6 +184,11 @@ struct TDataRec {
     std::array<quint8, 4> BrowserSortOrder{1, 1, 1, 1};
     bool DisablePostProcessing = false;
     int KeepInTrash = 30;
+    // Where "Send..." of a crash report addresses its mail, and where the update check asks
+    // (HTTPS only). Set by hand; the program never writes them.
+    QString CrashReportMailTo = QString::fromUtf8(version::kSupportMail);
+    QString UpdateCheckURL =
+        QString::fromUtf8(version::kWebSite) + QStringLiteral("/cv/checkversion.asp?id=3");
 
     // The data folder (ends with "/"); not a stored value of its own but saved as AppDataPath.
     QString DataFolder;

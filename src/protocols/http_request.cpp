@@ -194,4 +194,10 @@ QString maskSecretFields(QString text) {
     return text.replace(secret, QStringLiteral("\\1 ***"));
 }
 
+QString maskAddressPasswords(QString text) {
+    static const QRegularExpression userInfoPassword(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/:@\\s]*):[^/\\s]*@"));
+    return text.replace(userInfoPassword, QStringLiteral("\\1:***@"));
+}
+
 }  // namespace vantrel

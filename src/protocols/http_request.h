@@ -47,4 +47,8 @@ QString LoggableRequestHeader(const QByteArray& request);
 // Set-Cookie lines become "***".
 QString maskSecretFields(QString text);
 
+// Text for the log or a report: the password of every login inside an address
+// ("ftp://user:secret@host/") becomes "***".
+QString maskAddressPasswords(QString text);
+
 }  // namespace vantrel

@@ -77,9 +77,10 @@ qint64 TlsChannel::read(char* buffer, qint64 capacity) {
     if (state_ == State::kFailed) return kFailed;
     if (state_ == State::kPlain) return TcpChannel::read(buffer, capacity);
     if (state_ != State::kSecure) return kNothingYet;
-    if (pendingResult_ != 0) return std::exchange(pendingResult_, 0);
+    if (pendingResult_ != kNothingYet) return std::exchange(pendingResult_, kNothingYet);
     qint64 got = 0;
-    qint64 end = 0;
+    // kClosed is 0, so "no end met" is kNothingYet, never 0.
+    qint64 end = kNothingYet;
     // Several records at once: the caller's buffer is large, a record at most 16 KiB.
     while (got < capacity) {
         ERR_clear_error();
@@ -100,13 +101,12 @@ qint64 TlsChannel::read(char* buffer, qint64 capacity) {
         end = error == SSL_ERROR_ZERO_RETURN ? kClosed : kFailed;
         break;
     }
-    if (got > 0 && end != 0) {
+    if (got > 0 && end != kNothingYet) {
         pendingResult_ = end;
         readableLater();
     }
     if (got == capacity) raiseIfPending();
-    if (got > 0) return got;
-    return end != 0 ? end : kNothingYet;
+    return got > 0 ? got : end;
 }
 
 // Bytes decrypted and held by OpenSSL raise no socket event: this raises one for them.
@@ -203,7 +203,7 @@ void TlsChannel::close() {
     ERR_clear_error();
     state_ = State::kPlain;
     outgoing_.clear();
-    pendingResult_ = 0;
+    pendingResult_ = kNothingYet;
     readWantsWrite_ = false;
     TcpChannel::close();
 }

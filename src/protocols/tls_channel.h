@@ -59,8 +59,8 @@ private:
     QByteArray outgoing_;
     // A read had to wait for the socket to be writable.
     bool readWantsWrite_ = false;
-    // An error met after data was returned: the next read reports it.
-    qint64 pendingResult_ = 0;
+    // The end (close or error) met after data was returned: the next read reports it.
+    qint64 pendingResult_ = kNothingYet;
 };
 
 }  // namespace vantrel

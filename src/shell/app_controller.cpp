@@ -20,6 +20,7 @@
 #include "shell/hand_off_receiver.h"
 #include "shell/json_rpc_server.h"
 #include "shell/link_adder.h"
+#include "shell/network_dial_up_link.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
 #include "shell/user_settings.h"
@@ -28,6 +29,13 @@ namespace vantrel {
 
 AppController::AppController(UserInterface& ui, PowerControl* power, QObject* parent)
     : QObject(parent), ui_(ui), power_(power), confirmations_(&ui) {
+    dialUp_ = std::make_unique<NetworkDialUpLink>(DialUpQueueLink::Queue{
+        .downloadsRunning = [this] { return downloads_ && downloads_->CurrentActivity() > 0; },
+        // Downloads that lost the line reconnect through their own retries once it is back.
+        .resumeRunning = {},
+        .showStatus = [this](const QString& text) { ui_.showStatus(text); },
+        .showMessage = [this](const QString& text) { ui_.showMessage(text); },
+    });
     if (!power_) {
         ownPower_ = std::make_unique<Login1Power>();
         power_ = ownPower_.get();
@@ -58,8 +66,8 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     emit settingsLoaded();
 
     // The template takes the defaults for new downloads from the settings just published.
-    downloads_ = std::make_unique<DownloadManager>(
-        DownloadManager::Services{.ui = &ui_, .settings = &store, .seams = &seams_});
+    downloads_ = std::make_unique<DownloadManager>(DownloadManager::Services{
+        .ui = &ui_, .settings = &store, .seams = &seams_, .dialUp = dialUp_.get()});
     connect(downloads_.get(), &DownloadManager::closeRequested, this, &AppController::closeFor);
     startupProblems_ << downloads_->attachListFile(dataFolder + QStringLiteral("Vantrel.dat"),
                                                    settings_->secrets());

@@ -17,6 +17,7 @@ class InstanceServer;
 class JsonRpcServer;
 class SecretStore;
 class LinkAdder;
+class NetworkDialUpLink;
 class PowerControl;
 class SettingsStore;
 class UserInterface;
@@ -67,6 +68,8 @@ public:
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
     LinkAdder& adder() { return *adder_; }
+    // The dial-up line the queue waits for (DialUp); a front end with windows shows its dialer.
+    NetworkDialUpLink& dialUp() { return *dialUp_; }
     // The settings file, for the windows that keep their layout in it.
     SettingsStore& settings();
 
@@ -88,6 +91,8 @@ private:
     Confirmations confirmations_;
     AddRoutineSeams seams_;
     std::unique_ptr<UserSettings> settings_;
+    // Before the downloads, which use it until they go.
+    std::unique_ptr<NetworkDialUpLink> dialUp_;
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;

@@ -36,9 +36,11 @@ CommandLine CommandLine::parse(const QStringList& given, const QString& workingF
     line.writeLanguageFile = first == QLatin1String("/INTL");
     line.uninstall = arguments.contains(QStringLiteral("/UnInstall"));
     line.noWrite = first.compare(QLatin1String("/NOWRITE"), Qt::CaseInsensitive) == 0;
+    line.checkUpdate = first == QLatin1String("--check-update");
 
     line.anySwitch = line.help || line.version || line.start || line.registerHandlers ||
-                     line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
+                     line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite ||
+                     line.checkUpdate;
     if (!first.isEmpty() && !line.anySwitch && !protocolOfAddress(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
@@ -54,7 +56,8 @@ QString CommandLine::helpText(const QString& programName) {
     return QStringLiteral(
                "Usage: %1 [ADDRESS [COMMENT [REFERER]]]\n"
                "       %1 FILE\n"
-               "       %1 [/start | /L [/DBG] | /RegisterHandlers | --help | --version]\n"
+               "       %1 [/start | /L [/DBG] | /RegisterHandlers | --check-update | --help |\n"
+               "           --version]\n"
                "\n"
                "Downloads ADDRESS (http, https, ftp, file, mms, mmst, rtsp, pnm), or opens\n"
                "the download that FILE belongs to. When Vantrel already runs, the address\n"
@@ -64,6 +67,7 @@ QString CommandLine::helpText(const QString& programName) {
                "  /L                 write the program log (vt.log in the runtime folder)\n"
                "  /L /DBG            write the program log to standard error\n"
                "  /RegisterHandlers  register Vantrel with the desktop, then exit\n"
+               "  --check-update     ask the project's server for a newer version, then exit\n"
                "  --no-gui           run without windows; stop with SIGTERM or SIGINT\n"
                "  --exit-when-done   with --no-gui: exit when nothing runs or is due\n"
                "                     (0 when every download completed, else 1)\n"

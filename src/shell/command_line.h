@@ -15,6 +15,7 @@ namespace vantrel {
 //   /INTL (first)              write the source language file, then exit
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
+//   --check-update (first)     ask the update server once, print the answer and exit
 //   --help, --version
 // and, anywhere on the line, the options of the program without windows:
 //   --no-gui                   run without windows: downloads, hand-offs and the queue only
@@ -36,6 +37,7 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    bool checkUpdate = false;
     bool noGui = false;
     bool exitWhenDone = false;
     std::optional<quint16> rpcPort;

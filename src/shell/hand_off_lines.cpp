@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "protocols/http_request.h"
+
 namespace vantrel {
 
 namespace {
@@ -55,13 +57,10 @@ QString HandOffLines::secondStartPayload(const QStringList& arguments) {
 }
 
 QString MaskedPayload(const QString& text) {
-    static const QRegularExpression userInfoPassword(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/:@\\s]*):[^/\\s]*@"));
     static const QRegularExpression secretLine(
         QStringLiteral("^((?:Password|Cookie|CustomHeaders)=)[^\\r\\n]+"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    QString masked = text;
-    masked.replace(userInfoPassword, QStringLiteral("\\1:***@"));
+    QString masked = maskAddressPasswords(text);
     masked.replace(secretLine, QStringLiteral("\\1***"));
     return masked;
 }

@@ -194,6 +194,8 @@ const SettingField kFields[] = {
     {"ClpBrdSkipExisting", &R::ClpBrdSkipExisting, kExact, kReadOnly},
     {"DisablePostProcessing", &R::DisablePostProcessing, kExact, kReadOnly},
     {"KeepInTrash", &R::KeepInTrash, kPlain, kReadOnly},
+    {"CrashReportMailTo", &R::CrashReportMailTo, kEmptyIsDefault, kReadOnly},
+    {"UpdateCheckURL", &R::UpdateCheckURL, kEmptyIsDefault, kReadOnly},
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 // vantrel --no-gui as a user runs it: no display, private XDG folders, downloads from a
 // private nginx on loopback, second starts that hand over addresses, signals that end it, and
-// a stand-in for systemd-logind on a private bus.
+// stand-ins for systemd-logind and NetworkManager on a private bus.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 
 #include "support/loopback_port.h"
+#include "support/network_manager_mock.h"
 #include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
 #include "support/private_bus.h"
@@ -273,6 +274,41 @@ TEST_F(HeadlessTest, JsonRpcClientsAddAndWatchDownloads) {
         30000));
     EXPECT_TRUE(downloaded("rpc.bin") == test::patternBytes(0, 400000, 4));
     EXPECT_EQ(rpc("aria2.getGlobalStat", "").value("result").toObject().value("numStopped"), "1");
+    ::kill(static_cast<pid_t>(instance->processId()), SIGTERM);
+    EXPECT_EQ(finish(instance), 0);
+}
+
+TEST_F(HeadlessTest, ADownloadWaitsForTheDialUpLine) {
+    if (!test::NetworkManagerMock::installed())
+        GTEST_SKIP() << "dbus-daemon or python3-dbusmock missing";
+    ASSERT_NO_FATAL_FAILURE(startNginx());
+    ASSERT_TRUE(nginx.addPatternFile("/dialled.bin", 100000));
+    test::NetworkManagerMock nm(NM_DIAL_TEMPLATE);
+    ASSERT_TRUE(nm.start()) << nm.error().toStdString();
+    ASSERT_FALSE(nm.mock("AddModem", {"modem0", "ttyUSB0"}).toString().isEmpty());
+    ASSERT_FALSE(nm.addProfile("My ISP", "gsm").isEmpty());
+    configure(1, "DialUp=TRUE\nDialEntryName=My ISP\n");
+    QProcess* instance = launch({"--no-gui", nginx.url("/dialled.bin")}, nm.address());
+
+    // The line is being dialled: nothing is fetched until it is up.
+    QString line;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            line = nm.activeConnections().value(0);
+            return !line.isEmpty();
+        },
+        30000))
+        << said(instance).toStdString();
+    EXPECT_EQ(nm.calls(test::NetworkManagerMock::kManagerPath, "ActivateConnection"), 1);
+    EXPECT_EQ(nm.calls(test::NetworkManagerMock::kAgentManagerPath, "Register"), 1);
+    EXPECT_TRUE(nginx.accessLog().isEmpty());
+
+    constexpr uint kActivated = 2;
+    nm.mock("StepLine", {line, kActivated, 1u});
+    ASSERT_TRUE(test::waitUntil([&] { return downloaded("dialled.bin").size() == 100000; }, 30000))
+        << said(instance).toStdString();
+    EXPECT_TRUE(downloaded("dialled.bin") == test::patternBytes(0, 100000));
+    EXPECT_EQ(nm.calls(test::NetworkManagerMock::kManagerPath, "ActivateConnection"), 1);
     ::kill(static_cast<pid_t>(instance->processId()), SIGTERM);
     EXPECT_EQ(finish(instance), 0);
 }

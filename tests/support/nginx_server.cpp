@@ -113,8 +113,13 @@ QByteArray NginxServer::config(const Options& options) const {
            "    default_type application/octet-stream;\n"
            "    log_format vantrel escape=default "
            "\"$request\\t$status\\t$body_bytes_sent\\t$http_range\\t$ssl_session_reused\";\n"
+           // The readiness probe stays out of the log (over TLS it is a plain request that
+           // nginx answers with 400 and would log).
+           "    map $request_uri $vantrel_logged { \"" +
+           kReadyPath +
+           "\" 0; default 1; }\n"
            "    access_log " +
-           quoted(d + "/logs/access.log") + " vantrel;\n" + http +
+           quoted(d + "/logs/access.log") + " vantrel if=$vantrel_logged;\n" + http +
            "    server {\n"
            "        listen 127.0.0.1:" +
            QByteArray::number(port_) + (options.tlsCertificate.isEmpty() ? "" : " ssl") +
