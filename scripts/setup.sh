@@ -12,6 +12,8 @@ packages=(
     # tests: the framework, real servers on loopback, a second user for the hand-off test,
     # a private session bus with a keyring for the secret store
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
+    # archive fixtures and their checkers
+    zip unzip 7zip
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )
