@@ -1,6 +1,8 @@
 // vantrel-get: downloads one file without a window, on the same engine as the desktop program.
 //
 //   vantrel-get [-d DIR] [-o NAME] [-n N] [-q] URL
+//   vantrel-get --list URL                     lists the files of a ZIP or RAR archive
+//   vantrel-get --only GLOB [--only GLOB] URL  fetches only those files, as a smaller archive
 //
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
 // SIGTERM stop it with its state saved, so the next run continues.
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "archive/headless_preview.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "engine/segment_controller.h"
@@ -80,6 +83,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
     parser.addOption(
         {QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
+    parser.addOption({QStringLiteral("list"),
+                      QStringLiteral("List the files of the archive at the address (ZIP or RAR): "
+                                     "size, packed size, date, time, path.")});
+    parser.addOption({QStringLiteral("only"),
+                      QStringLiteral("Fetch only the archive's files whose path matches GLOB, "
+                                     "as a smaller archive (repeatable)."),
+                      QStringLiteral("GLOB")});
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to download."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -143,11 +153,29 @@ int main(int argc, char** argv) {
     QObject::connect(&download, &SingleDownload::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    if (!download.start()) {
+    const QStringList only = parser.values(QStringLiteral("only"));
+    const bool listing = parser.isSet(QStringLiteral("list"));
+    if (listing && !only.isEmpty()) {
+        printError(QStringLiteral("--list and --only do not go together"));
+        return 2;
+    }
+    int previewExit = -1;
+    HeadlessPreview preview(download, only);
+    if (listing || !only.isEmpty()) {
+        QObject::connect(&preview, &HeadlessPreview::finished, &app,
+                         [&](bool ok, bool downloading, const QString& why) {
+                             if (downloading) return;
+                             if (!ok) printError(why);
+                             previewExit = ok ? 0 : 1;
+                             app.exit(previewExit);
+                         }, Qt::QueuedConnection);
+        preview.start([](const QString& line) { std::printf("%s\n", qPrintable(line)); });
+    } else if (!download.start()) {
         printError(download.error());
         return 1;
     }
     app.exec();
+    if (previewExit >= 0) return stopSignal ? 128 + stopSignal : previewExit;
     if (terminal && !quiet) std::fputs("\r\033[K", stderr);
 
     switch (download.result()) {

@@ -54,14 +54,15 @@ RarWalk::Step RarWalk::advance(QByteArrayView bytes, qint64 at) {
 }
 
 RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
-    if (next_ == 0) {
+    if (next_ == start_) {
         if (header.size() < kMarker.size()) return BlockResult::kNeedMore;
         if (!header.startsWith(kMarker)) return invalid(QStringLiteral("no RAR marker"));
         RarBlock marker;
         marker.type = RarBlock::kMarker;
+        marker.position = start_;
         marker.headerSize = kMarker.size();
         blocks_.append(marker);
-        next_ = kMarker.size();
+        next_ = start_ + kMarker.size();
         return BlockResult::kRead;
     }
     if (header.size() < kBaseHeader) return BlockResult::kNeedMore;

@@ -43,7 +43,9 @@ public:
 
     enum class Step { kNeedBytes, kDone, kInvalid };
 
-    explicit RarWalk(qint64 fileSize) : fileSize_(fileSize) {}
+    // An archive that begins at `start` of a file of `fileSize` bytes (after a stub).
+    explicit RarWalk(qint64 fileSize, qint64 start = 0)
+        : fileSize_(fileSize), start_(start), next_(start) {}
 
     // Takes bytes that begin at file position `at` and walks as far as they reach.
     Step advance(QByteArrayView bytes, qint64 at);
@@ -68,7 +70,8 @@ private:
     BlockResult invalid(const QString& why);
 
     qint64 fileSize_;
-    qint64 next_ = 0;
+    qint64 start_;
+    qint64 next_;
     Step step_ = Step::kNeedBytes;
     ByteRange wanted_{0, 0};
     QString error_;
