@@ -13,7 +13,7 @@ packages=(
     # a private session bus with a keyring for the secret store
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # archive fixtures and their checkers
-    zip unzip 7zip
+    zip unzip 7zip libarchive-tools
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

@@ -15,8 +15,9 @@ QString notRarText() {
 }
 QString noResumeText() { return QStringLiteral("Reget is not supported. Preview is not possible."); }
 
-// The detector's first request, and the least it needs to compare both signatures.
-constexpr qint64 kHeadBytes = 64;
+// The detector's first request: enough for both signatures and, for a RAR, its main header
+// and the first file header with a long name, which saves the walk a request.
+constexpr qint64 kHeadBytes = RarWalk::kHeaderProbe;
 constexpr qint64 kHeadNeeded = 63;
 
 }  // namespace

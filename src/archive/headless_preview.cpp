@@ -1,10 +1,12 @@
 #include "archive/headless_preview.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "archive/archive_browser.h"
 #include "archive/selection_download.h"
+#include "common/message_table.h"
 #include "engine/download_job.h"
 #include "engine/job_index.h"
 #include "engine/single_download.h"
@@ -95,6 +97,7 @@ void HeadlessPreview::onListed() {
     if (picked.isEmpty()) return onFailed(QStringLiteral("no file in the archive matches"));
     QString error;
     const auto selection = listing.select(picked, &error);
+    if (!QDir().mkpath(job.FFolder)) return onFailed(Msg(52) + QLatin1Char(' ') + job.FFolder);
     SelectionDownload prepared;
     if (!selection || !prepared.prepare(job, listing, *selection, &error)) return onFailed(error);
     const bool started = download_.start();
