@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -179,6 +182,54 @@ TEST_F(ArchivePreviewTest, ASelectionIsAValidSmallerZip) {
     EXPECT_GE(requests, 4);
     EXPECT_LT(bytes, 5000 + 7000 + 3000 + 4096 + 64 + 22 + 1000);
     EXPECT_LT(bytes, archiveSize / 10);
+}
+
+// A big pick is fetched over several connections, each writing at its place in the smaller
+// file; stopped halfway and run again, the selection goes on where it stopped.
+TEST_F(ArchivePreviewTest, ASelectionSplitOverConnectionsResumesAfterAStop) {
+    nginx.stop();
+    test::NginxServer::Options options;
+    options.limitRate = "100k";
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
+    makeFiles({{"skip1.bin", 700000}, {"want1.bin", 900000}, {"skip2.bin", 600000},
+               {"want2.bin", 800000}});
+    ASSERT_NO_FATAL_FAILURE(
+        zip("big.zip", {"-0", "skip1.bin", "want1.bin", "skip2.bin", "want2.bin"}));
+    const QStringList arguments = {"-n", "4", "--only", "want*", nginx.url("/big.zip")};
+
+    QProcess first;
+    first.start(VANTREL_GET_BINARY, QStringList{"-q", "-d", out()} + arguments);
+    ASSERT_TRUE(first.waitForStarted());
+    // Stopped once the selection's download is under way (the rate limit makes it last).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out() + "/big.zip.Vantrel"); }, 30000));
+    QTest::qWait(1000);
+    const qint64 pid = first.processId();
+    ASSERT_GT(pid, 0) << "ended before the stop: " << first.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(first.exitCode(), 130);
+    EXPECT_TRUE(QFile::exists(out() + "/big.zip.Vantrel"));
+
+    const Outcome second = vantrelGet(arguments);
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const QString picked = out() + "/big.zip";
+    const Outcome unzipTest = runCommand("unzip", {"-t", picked});
+    EXPECT_EQ(unzipTest.exitCode, 0) << unzipTest.out.toStdString();
+    for (const QString name : {"want1.bin", "want2.bin"}) {
+        const Outcome content = runCommand("unzip", {"-p", picked, name});
+        EXPECT_TRUE(content.out == test::readFile(work() + "/" + name)) << name.toStdString();
+    }
+    // Several connections shared the picks, and nothing was fetched twice but what was on
+    // its way when the first run stopped.
+    const auto log = nginx.accessLog(8);
+    int ranges = 0;
+    for (const auto& entry : log)
+        if (entry.range != "-" && entry.bodyBytesSent > 100000) ++ranges;
+    EXPECT_GE(ranges, 4);
+    const auto [requests, bytes] = served("/big.zip", 8);
+    EXPECT_GT(requests, 6);
+    EXPECT_LT(bytes, 900000 + 800000 + 8 * 100000);
+    EXPECT_GE(bytes, 900000 + 800000);
 }
 
 TEST_F(ArchivePreviewTest, ASelfExtractingZipKeepsItsStub) {
