@@ -63,8 +63,9 @@ ArchiveListing solidRarListing() {
     return listing;
 }
 
+// A dark desktop's palette: the frame shades come from the button and window colours.
 QPalette darkPalette() {
-    QPalette p;
+    QPalette p(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
     p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
     p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
     p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
