@@ -1,0 +1,57 @@
+// Reads arbitrary bytes as a Windows Media stream over HTTP, once whole and once in reads of
+// a size the input picks: the frames, and where the stream breaks, must be the same. Header
+// frames go through the ASF header reader and the padding rule, data frames through the send
+// time reader: none may read outside its bytes or pad without bound.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_check.h"
+#include "protocols/streaming/asf_header.h"
+#include "protocols/streaming/mms_framing.h"
+
+using namespace vantrel;
+using vantrel::fuzz::check;
+
+namespace {
+
+struct Outcome {
+    QList<QByteArray> frames;
+    bool error = false;
+};
+
+Outcome read(QByteArrayView stream, qsizetype piece) {
+    MmsFraming framing;
+    Outcome out;
+    std::optional<quint32> packetSize;
+    for (qsizetype at = 0; at < stream.size() && !out.error; at += piece) {
+        const auto result = framing.feed(
+            stream.sliced(at, std::min(piece, stream.size() - at)), [&](const auto& frame) {
+                out.frames.append(QByteArray(1, frame.type) + frame.payload);
+                if (frame.type == 'H') {
+                    if (const auto props = Asf::readHeader(frame.payload))
+                        packetSize = props->fixedPacketSize();
+                } else if (frame.type == 'D') {
+                    (void)Asf::sendTime(frame.payload);
+                    const Asf::Padding pad = Asf::paddingFor(frame.payload.size(), packetSize);
+                    check(pad.bytes >= 0 && pad.bytes <= 0xFFFF, "padding stays within a packet");
+                }
+            });
+        out.error = result == MmsFraming::Result::kError;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const qsizetype piece = 1 + data[0] % 64;
+    const QByteArrayView stream(reinterpret_cast<const char*>(data) + 1,
+                                static_cast<qsizetype>(size - 1));
+    const Outcome whole = read(stream, std::max<qsizetype>(1, stream.size()));
+    const Outcome split = read(stream, piece);
+    check(whole.error == split.error, "a split changes nothing: the verdict");
+    check(whole.frames == split.frames, "a split changes nothing: the frames");
+    return 0;
+}
