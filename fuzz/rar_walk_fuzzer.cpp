@@ -16,12 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     RarWalk walker(file.size());
     RarWalk::Step step = walker.advance(file.first(std::min<qsizetype>(64, file.size())), 0);
-    qint64 lastWanted = -1;
+    ByteRange last{-1, 0};
     while (step == RarWalk::Step::kNeedBytes) {
         const ByteRange want = walker.wanted();
-        check(want.position > lastWanted, "each request starts further on");
+        // A header longer than the probe is asked again, whole: more bytes from the same place.
+        check(want.position > last.position ||
+                  (want.position == last.position && want.length > last.length),
+              "each request starts further on or asks for more");
         check(want.length > 0 && want.end() <= file.size(), "requests stay inside the file");
-        lastWanted = want.position;
+        last = want;
         step = walker.advance(file.mid(want.position, want.length), want.position);
     }
     qint64 end = 0;
