@@ -7,6 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev
+    libavformat-dev libavcodec-dev libavutil-dev
     # run
     libqt6sql6-sqlite qt6-qpa-plugins
     # tests: the framework, real servers on loopback, a second user for the hand-off test,
@@ -14,6 +15,9 @@ packages=(
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # archive fixtures and their checkers
     zip unzip 7zip libarchive-tools
+    # stream fixtures and their oracle, an RTSP server
+    ffmpeg python3-gi gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-bad
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

@@ -4,6 +4,9 @@
 //   vantrel-get --list URL                     lists the files of a ZIP or RAR archive
 //   vantrel-get --only GLOB [--only GLOB] URL  fetches only those files, as a smaller archive
 //
+// A stream (rtsp://, mmst://, an HLS or DASH playlist) is recorded until it ends; Ctrl+C ends
+// the recording with the file finished (exit 130).
+//
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
 // SIGTERM stop it with its state saved, so the next run continues.
 
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "archive/headless_preview.h"
@@ -22,6 +26,7 @@
 #include "engine/download_job.h"
 #include "engine/segment_controller.h"
 #include "engine/single_download.h"
+#include "engine/stream_download.h"
 #include "platform/termination_signals.h"
 #include "shell/identity.h"
 #include "shell/user_settings.h"
@@ -60,6 +65,44 @@ QString progressText(TDClass& job) {
     }
     return QLocale::c().formattedDataSize(job.BytesRead, 1, QLocale::DataSizeIecFormat) +
            QStringLiteral("  ") + rate;
+}
+
+// Records a stream to its end, or until SIGINT or SIGTERM, which finish the file.
+int recordStream(QCoreApplication& app, const StreamDownload::Options& options, bool quiet) {
+    StreamDownload stream(options);
+    int stopSignal = 0;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, [&](int signalNumber) {
+        if (stopSignal == 0) stopSignal = signalNumber;
+        stream.stop();
+    });
+    QObject::connect(&stream, &StreamDownload::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        if (!quiet && terminal)
+            std::fprintf(stderr, "\r%s\033[K", qPrintable(stream.progressText()));
+    });
+    progress.start(500);
+    if (!stream.start()) {
+        printError(stream.error());
+        return 1;
+    }
+    app.exec();
+    if (terminal && !quiet) std::fputs("\r\033[K", stderr);
+    switch (stream.result()) {
+        case StreamDownload::Result::kComplete:
+            std::printf("%s\n", qPrintable(stream.finishedPath()));
+            return 0;
+        case StreamDownload::Result::kStopped:
+            if (!stream.finishedPath().isEmpty())
+                std::printf("%s\n", qPrintable(stream.finishedPath()));
+            return 128 + (stopSignal ? stopSignal : SIGINT);
+        default:
+            printError(stream.error());
+            return 1;
+    }
 }
 
 }  // namespace
@@ -125,6 +168,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    if (StreamDownload::isStream(options.url) && !parser.isSet(QStringLiteral("list")) &&
+        !parser.isSet(QStringLiteral("only")))
+        return recordStream(app, {options.url, options.folder, options.name},
+                            parser.isSet(QStringLiteral("q")));
 
     SingleDownload download(options);
     const bool quiet = parser.isSet(QStringLiteral("q"));
