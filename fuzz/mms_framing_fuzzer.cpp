@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <QByteArray>
+#include <QList>
+
 #include "fuzz_check.h"
 #include "protocols/streaming/asf_header.h"
 #include "protocols/streaming/mms_framing.h"
