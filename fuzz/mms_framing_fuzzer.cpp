@@ -3,11 +3,10 @@
 // frames go through the ASF header reader and the padding rule, data frames through the send
 // time reader: none may read outside its bytes or pad without bound.
 
-#include <cstddef>
-#include <cstdint>
-
 #include <QByteArray>
 #include <QList>
+#include <cstddef>
+#include <cstdint>
 
 #include "fuzz_check.h"
 #include "protocols/streaming/asf_header.h"

@@ -17,8 +17,8 @@ namespace {
 
 std::optional<ZipDirectory> readAll(QByteArrayView file) {
     QString error;
-    auto end = ZipEndRecord::find(file.last(std::min<qsizetype>(file.size(), ZipEndRecord::kMaxSearch)),
-                                  file.size());
+    auto end = ZipEndRecord::find(
+        file.last(std::min<qsizetype>(file.size(), ZipEndRecord::kMaxSearch)), file.size());
     if (!end) return std::nullopt;
     if (end->needsZip64()) {
         if (end->locatorPosition() < 0) return std::nullopt;
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto selection = ArchiveSelection::forZip(*directory, all, {}, 0, &error);
     if (!selection) return 0;
     QByteArray rebuilt;
-    for (const ByteRange& r : selection->ranges) rebuilt += file.mid(r.position, r.length);
+    for (const ByteRange& r : selection->ranges)
+        rebuilt += file.mid(r.position, r.length);
     rebuilt += selection->tail;
     const auto again = readAll(rebuilt);
     check(again.has_value(), "a rebuilt archive reads back");

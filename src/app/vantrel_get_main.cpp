@@ -210,13 +210,15 @@ int main(int argc, char** argv) {
     int previewExit = -1;
     HeadlessPreview preview(download, only);
     if (listing || !only.isEmpty()) {
-        QObject::connect(&preview, &HeadlessPreview::finished, &app,
-                         [&](bool ok, bool downloading, const QString& why) {
-                             if (downloading) return;
-                             if (!ok) printError(why);
-                             previewExit = ok ? 0 : 1;
-                             app.exit(previewExit);
-                         }, Qt::QueuedConnection);
+        QObject::connect(
+            &preview, &HeadlessPreview::finished, &app,
+            [&](bool ok, bool downloading, const QString& why) {
+                if (downloading) return;
+                if (!ok) printError(why);
+                previewExit = ok ? 0 : 1;
+                app.exit(previewExit);
+            },
+            Qt::QueuedConnection);
         preview.start([](const QString& line) { std::printf("%s\n", qPrintable(line)); });
     } else if (!download.start()) {
         printError(download.error());

@@ -13,7 +13,9 @@ QString notZipText() {
 QString notRarText() {
     return QStringLiteral("Not a RAR archives, invalid or encrypted file. Preview impossible.");
 }
-QString noResumeText() { return QStringLiteral("Reget is not supported. Preview is not possible."); }
+QString noResumeText() {
+    return QStringLiteral("Reget is not supported. Preview is not possible.");
+}
 
 // The detector's first request: enough for both signatures and, for a RAR, its main header
 // and the first file header with a long name, which saves the walk a request.
@@ -146,10 +148,13 @@ void TArcBrowse::startZip() {
     if (size() >= 0) return askEnd();
     // The size is learned from an answer for a range that only a real file can have.
     waiting_ = Waiting::kZipSize;
-    connect(&fetch_, &ArchiveRangeFetch::sized, this, [this] {
-        if (waiting_ != Waiting::kZipSize) return;
-        askEnd();
-    }, Qt::SingleShotConnection);
+    connect(
+        &fetch_, &ArchiveRangeFetch::sized, this,
+        [this] {
+            if (waiting_ != Waiting::kZipSize) return;
+            askEnd();
+        },
+        Qt::SingleShotConnection);
     fetch_.learnSize(10);
 }
 

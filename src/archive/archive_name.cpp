@@ -77,8 +77,8 @@ std::optional<QString> decodeRarUnicode(QByteArrayView oem, QByteArrayView encod
                 for (int n = (run & 0x7F) + 2; n > 0 && name.size() < limit; --n) {
                     if (name.size() >= oem.size()) return std::nullopt;
                     const quint8 c = static_cast<quint8>(oem[name.size()]);
-                    name.append(corrected ? QChar(static_cast<char16_t>(
-                                                ((c + correction) & 0xFF) | high << 8))
+                    name.append(corrected ? QChar(static_cast<char16_t>(((c + correction) & 0xFF) |
+                                                                        high << 8))
                                           : QChar(c));
                 }
             }

@@ -17,13 +17,21 @@ ArchiveRangeFetch::ArchiveRangeFetch(TDClass& job, WorkerFactory factory, QObjec
     connect(&pause_, &QTimer::timeout, this, &ArchiveRangeFetch::begin);
 }
 
-ArchiveRangeFetch::~ArchiveRangeFetch() { dropWorker(); }
+ArchiveRangeFetch::~ArchiveRangeFetch() {
+    dropWorker();
+}
 
-void ArchiveRangeFetch::fetch(ByteRange range) { start(Mode::kBytes, range); }
+void ArchiveRangeFetch::fetch(ByteRange range) {
+    start(Mode::kBytes, range);
+}
 
-void ArchiveRangeFetch::learnSize(qint64 position) { start(Mode::kSize, {position, 0}); }
+void ArchiveRangeFetch::learnSize(qint64 position) {
+    start(Mode::kSize, {position, 0});
+}
 
-void ArchiveRangeFetch::stream(ByteRange range) { start(Mode::kStream, range); }
+void ArchiveRangeFetch::stream(ByteRange range) {
+    start(Mode::kStream, range);
+}
 
 void ArchiveRangeFetch::start(Mode mode, ByteRange range) {
     mode_ = mode;

@@ -9,7 +9,8 @@ namespace vantrel {
 
 qint64 ArchiveSelection::rangesLength() const {
     qint64 total = 0;
-    for (const ByteRange& range : ranges) total += range.length;
+    for (const ByteRange& range : ranges)
+        total += range.length;
     return total;
 }
 
@@ -35,9 +36,8 @@ std::optional<ArchiveSelection> ArchiveSelection::forZip(const ZipDirectory& dir
     }
     selection.pickedTotal = at - archiveStart;
     // The records in directory order, as the archive listed them.
-    std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
-        return a.entry < b.entry;
-    });
+    std::sort(placed.begin(), placed.end(),
+              [&](const auto& a, const auto& b) { return a.entry < b.entry; });
     auto tail = ZipRebuild::build(placed, at, comment, error);
     if (!tail) return std::nullopt;
     selection.tail = std::move(*tail);

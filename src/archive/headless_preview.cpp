@@ -89,7 +89,8 @@ void HeadlessPreview::onListed() {
     TDClass& job = download_.job();
     job.StatusKind = JobStatus::kIdle;
     if (patterns_.isEmpty()) {
-        for (const ArchiveEntry& entry : listing.files) print_(line(entry));
+        for (const ArchiveEntry& entry : listing.files)
+            print_(line(entry));
         emit finished(true, false, {});
         return;
     }

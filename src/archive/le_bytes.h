@@ -26,10 +26,13 @@ inline quint16 u16(QByteArrayView bytes, qint64 at) {
 inline quint32 u32(QByteArrayView bytes, qint64 at) {
     return static_cast<quint32>(read(bytes, at, 4));
 }
-inline quint64 u64(QByteArrayView bytes, qint64 at) { return read(bytes, at, 8); }
+inline quint64 u64(QByteArrayView bytes, qint64 at) {
+    return read(bytes, at, 8);
+}
 
 inline void put(QByteArray& bytes, qint64 at, quint64 value, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
 inline void append(QByteArray& bytes, quint64 value, int width) {

@@ -20,7 +20,9 @@ constexpr quint16 kMainEncryptedHeaders = 0x0080;
 constexpr quint8 kDosFolder = 0x10;
 constexpr quint8 kUnixHost = 3;
 
-bool knownType(quint8 type) { return type >= RarBlock::kMain && type <= RarBlock::kEnd; }
+bool knownType(quint8 type) {
+    return type >= RarBlock::kMain && type <= RarBlock::kEnd;
+}
 
 }  // namespace
 
@@ -75,12 +77,13 @@ RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
         return invalid(QStringLiteral("a block of type %1 at %2").arg(block.type).arg(next_));
     const bool fileLike = block.type == RarBlock::kFile || block.type == RarBlock::kService;
     const bool large = fileLike && (block.flags & kLargeSizes);
-    const qint64 fixed = fileLike ? kFileFixed + (large ? 8 : 0)
+    const qint64 fixed = fileLike                        ? kFileFixed + (large ? 8 : 0)
                          : block.type == RarBlock::kMain ? kMainHeader
-                         : (block.flags & kHasDataSize) ? kBaseHeader + 4
-                                                        : kBaseHeader;
+                         : (block.flags & kHasDataSize)  ? kBaseHeader + 4
+                                                         : kBaseHeader;
     if (block.headerSize < fixed)
-        return invalid(QStringLiteral("a header of %1 bytes at %2").arg(block.headerSize).arg(next_));
+        return invalid(
+            QStringLiteral("a header of %1 bytes at %2").arg(block.headerSize).arg(next_));
     if (header.size() < block.headerSize) {
         *needed = std::max(block.headerSize, kHeaderProbe);
         return BlockResult::kNeedMore;
@@ -96,7 +99,8 @@ RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
     if (block.type == RarBlock::kMain) {
         if (block.flags & kMainEncryptedHeaders)
             return invalid(QStringLiteral("encrypted headers"));
-        if (block.flags & kMainVolume) return invalid(QStringLiteral("a volume of a split archive"));
+        if (block.flags & kMainVolume)
+            return invalid(QStringLiteral("a volume of a split archive"));
         if (!mainSeen_) solid_ = block.flags & kMainSolid;
         mainSeen_ = true;
     }
@@ -113,11 +117,11 @@ RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
         const quint32 attributes = le::u32(header, 28);
         entry.unixMode = host == kUnixHost;
         entry.attributes = entry.unixMode ? attributes : attributes & 0xFF;
-        entry.folder = (block.flags & kFolderWindow) == kFolderWindow ||
-                       (entry.unixMode ? (attributes & 0xF000) == 0x4000
-                                       : (attributes & kDosFolder) != 0);
-        entry.path = ArchiveName::fromRar(header.sliced(nameAt, nameLength),
-                                          block.flags & kUnicodeName);
+        entry.folder =
+            (block.flags & kFolderWindow) == kFolderWindow ||
+            (entry.unixMode ? (attributes & 0xF000) == 0x4000 : (attributes & kDosFolder) != 0);
+        entry.path =
+            ArchiveName::fromRar(header.sliced(nameAt, nameLength), block.flags & kUnicodeName);
         entry.position = block.position;
         entry.length = block.length();
         if (block.type == RarBlock::kFile && !entry.modified.valid())

@@ -42,13 +42,13 @@ bool SelectionDownload::prepare(TDClass& job, const ArchiveListing& listing,
     JobIndex::writeJob(index, job, connections.size());
     for (qsizetype k = 0; k < connections.size(); ++k) {
         const PlannedConnection& c = connections[k];
-        writeTaskSection(index, {job.NamePrefix() + QString::number(k), c.regetPos, c.regetTo,
-                                 c.offset});
+        writeTaskSection(index,
+                         {job.NamePrefix() + QString::number(k), c.regetPos, c.regetTo, c.offset});
     }
 
     const QString path = job.WorkFilePath();
-    const UniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     const QByteArray area = WorkFileLayout::encodeIndexArea(index.EmbeddedText(), job.FileLength,
                                                             WorkFileLayout::kAreaStep);
     const QByteArray& prefix = listing.prefix.size() == start ? listing.prefix : QByteArray();

@@ -36,7 +36,8 @@ qint64 mean(qint64 pickedTotal, int threads) {
 QList<PlannedConnection> plan(const QList<ByteRange>& otherItems, const QList<ByteRange>& picked,
                               qint64 archiveStart, qint64 mean, qint64 minHelpSize) {
     QList<PlannedConnection> out;
-    for (const ByteRange& item : otherItems) addRange(out, item, 0, mean, minHelpSize);
+    for (const ByteRange& item : otherItems)
+        addRange(out, item, 0, mean, minHelpSize);
     qint64 at = archiveStart;
     for (const ByteRange& range : picked) {
         addRange(out, range, range.position - at, mean, minHelpSize);

@@ -51,7 +51,9 @@ bool readZip64Field(QByteArrayView extra, Zip64Values& values, bool needUnpacked
     return false;
 }
 
-void fail(QString* error, const QString& text) { *error = text; }
+void fail(QString* error, const QString& text) {
+    *error = text;
+}
 
 }  // namespace
 
@@ -126,9 +128,8 @@ std::optional<ZipDirectory> ZipDirectory::parse(QByteArrayView bytes,
     });
     for (qsizetype k = 0; k < order.size(); ++k) {
         ArchiveEntry& entry = directory.entries[order[k]].entry;
-        const qint64 next = k + 1 < order.size()
-                                ? directory.entries[order[k + 1]].entry.position
-                                : place.start;
+        const qint64 next =
+            k + 1 < order.size() ? directory.entries[order[k + 1]].entry.position : place.start;
         entry.length = next - entry.position;
         // A local header and the packed data must fit before the next entry begins.
         if (entry.length < kLocalHeaderSize || entry.length - kLocalHeaderSize < entry.packed) {

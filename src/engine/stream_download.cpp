@@ -49,10 +49,11 @@ bool StreamDownload::start() {
     recording.silenceTimeoutMs = std::max(1, settings->HTTPTimeOut) * 1000;
     recording.caFile = AvStreamRecorder::systemCaFile();
     recorder_ = std::make_unique<AvStreamRecorder>(recording);
-    connect(recorder_.get(), &AvStreamRecorder::progress, this, [this](qint64 media, qint64 length) {
-        mediaMs_ = media;
-        durationMs_ = length;
-    });
+    connect(recorder_.get(), &AvStreamRecorder::progress, this,
+            [this](qint64 media, qint64 length) {
+                mediaMs_ = media;
+                durationMs_ = length;
+            });
     connect(recorder_.get(), &AvStreamRecorder::finished, this,
             [this](AvStreamRecorder::Outcome outcome, const QString& error, const QString& path) {
                 path_ = path;

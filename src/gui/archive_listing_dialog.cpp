@@ -96,13 +96,14 @@ TdlgArchiveListing::TdlgArchiveListing(const ArchiveListing& listing, QWidget* p
     layout->addLayout(bottom);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(model_, &ArchiveListingModel::pickedChanged, this,
-            &TdlgArchiveListing::updateSummary);
+    connect(model_, &ArchiveListingModel::pickedChanged, this, &TdlgArchiveListing::updateSummary);
     updateSummary();
     resize(760, 460);
 }
 
-QList<qsizetype> TdlgArchiveListing::pickedFiles() const { return model_->picked(); }
+QList<qsizetype> TdlgArchiveListing::pickedFiles() const {
+    return model_->picked();
+}
 
 void TdlgArchiveListing::updateSummary() {
     const QList<qsizetype> picked = model_->picked();

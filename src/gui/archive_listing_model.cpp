@@ -17,12 +17,14 @@ int ArchiveListingModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-QString ArchiveListingModel::sizeText(qint64 bytes) { return QLocale().toString(bytes); }
+QString ArchiveListingModel::sizeText(qint64 bytes) {
+    return QLocale().toString(bytes);
+}
 
 QString ArchiveListingModel::ratioText(const ArchiveEntry& entry) {
     if (entry.size <= 0) return QStringLiteral("-");
-    return QStringLiteral("%1%").arg(qRound(100.0 * static_cast<double>(entry.packed) /
-                                            static_cast<double>(entry.size)));
+    return QStringLiteral("%1%").arg(
+        qRound(100.0 * static_cast<double>(entry.packed) / static_cast<double>(entry.size)));
 }
 
 QString ArchiveListingModel::dateTimeText(const DosDateTime& value) {
@@ -62,22 +64,34 @@ QVariant ArchiveListingModel::data(const QModelIndex& index, int role) const {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == kSortRole) {
         switch (column) {
-            case kPath: return e.path;
-            case kSize: return e.size;
-            case kDateTime: return (quint32(e.modified.date) << 16) | e.modified.time;
-            case kRatio: return e.size > 0 ? double(e.packed) / double(e.size) : 0.0;
-            case kPacked: return e.packed;
-            default: return e.attributes;
+            case kPath:
+                return e.path;
+            case kSize:
+                return e.size;
+            case kDateTime:
+                return (quint32(e.modified.date) << 16) | e.modified.time;
+            case kRatio:
+                return e.size > 0 ? double(e.packed) / double(e.size) : 0.0;
+            case kPacked:
+                return e.packed;
+            default:
+                return e.attributes;
         }
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (column) {
-        case kPath: return e.path;
-        case kSize: return sizeText(e.size);
-        case kDateTime: return dateTimeText(e.modified);
-        case kRatio: return ratioText(e);
-        case kPacked: return sizeText(e.packed);
-        default: return attributesText(e);
+        case kPath:
+            return e.path;
+        case kSize:
+            return sizeText(e.size);
+        case kDateTime:
+            return dateTimeText(e.modified);
+        case kRatio:
+            return ratioText(e);
+        case kPacked:
+            return sizeText(e.packed);
+        default:
+            return attributesText(e);
     }
 }
 
@@ -95,8 +109,7 @@ Qt::ItemFlags ArchiveListingModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-QVariant ArchiveListingModel::headerData(int section, Qt::Orientation orientation,
-                                         int role) const {
+QVariant ArchiveListingModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     return Msg(144 + section);
 }

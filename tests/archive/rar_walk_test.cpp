@@ -1,9 +1,10 @@
+#include "archive/rar_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "archive/archive_selection.h"
-#include "archive/rar_walk.h"
 #include "support/archive_writers.h"
 
 namespace vantrel {
@@ -52,12 +53,18 @@ TEST(RarWalk, FoldersNamesAndSolidArchives) {
     Rar4Writer rar;
     rar.solid = true;
     rar.files.append(Rar4Writer::File{"docs", "", true});
-    rar.files.append(Rar4Writer::File{"docs\\\x81" "ber.txt", "x"});
+    rar.files.append(
+        Rar4Writer::File{"docs\\\x81"
+                         "ber.txt",
+                         "x"});
     rar.files.append(Rar4Writer::File{"\xC3\xA9t\xC3\xA9.txt", "y", false, true});
     // The OEM name, a zero byte, then RAR's encoding: high byte 0x04, flags "2,0,0,0"
     // (a full character, then three single bytes) for U+0416 "Ж" followed by "abc", and a
     // padding byte.
-    rar.files.append(Rar4Writer::File{QByteArray("?abc\0\x04\x80\x16\x04" "abc", 13), "z", false, true});
+    rar.files.append(Rar4Writer::File{QByteArray("?abc\0\x04\x80\x16\x04"
+                                                 "abc",
+                                                 13),
+                                      "z", false, true});
     const QByteArray file = rar.build();
     RarWalk walker(file.size());
     walk(walker, file, file.size());
@@ -92,7 +99,8 @@ TEST(RarWalk, DamagedHeadersEndTheWalk) {
         {"a 64-bit packed size that would wrap",
          [&](QByteArray& f) {
              setU16(f, firstFile + 3, 0x8100);
-             for (int i = 0; i < 4; ++i) f[firstFile + 32 + i] = '\xFF';
+             for (int i = 0; i < 4; ++i)
+                 f[firstFile + 32 + i] = '\xFF';
          }},
         {"an unknown block type", [&](QByteArray& f) { f[firstFile + 2] = 0x10; }},
         {"encrypted headers", [](QByteArray& f) { f[7 + 3] = '\x80'; }},
@@ -119,7 +127,8 @@ TEST(RarSelection, KeepsEveryBlockButTheFilesNotPicked) {
     // Blocks: marker, main, f0, folder, f1, f2, end. Pick f2 and the folder.
     const ArchiveSelection selection = ArchiveSelection::forRar(walker.blocks(), {5, 3});
     QByteArray result;
-    for (const ByteRange& r : selection.ranges) result += file.mid(r.position, r.length);
+    for (const ByteRange& r : selection.ranges)
+        result += file.mid(r.position, r.length);
     Rar4Writer expected;
     expected.files.append(rar.files[3]);
     EXPECT_EQ(result, expected.build());

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "archive/selection_plan.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -39,8 +39,8 @@ TEST(SelectionPlan, LongRangesAreSplitShortOnesKeptWhole) {
 }
 
 TEST(SelectionPlan, PicksAreLaidOneAfterAnotherOtherItemsStay) {
-    const Plan plan = SelectionPlan::plan({{0, 50}, {80, 20}}, {{900, 10}, {300, 30}, {0, 0}},
-                                          100, 1000, 1 << 20);
+    const Plan plan = SelectionPlan::plan({{0, 50}, {80, 20}}, {{900, 10}, {300, 30}, {0, 0}}, 100,
+                                          1000, 1 << 20);
     const Plan expected = {{0, 49, 0}, {80, 99, 0}, {900, 909, 800}, {300, 329, 190}};
     EXPECT_EQ(plan, expected);
 }

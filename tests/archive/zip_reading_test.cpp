@@ -30,7 +30,8 @@ std::optional<ZipDirectory> readAll(const QByteArray& file, QString* error) {
         return std::nullopt;
     }
     if (end->needsZip64()) {
-        const auto at = ZipEndRecord::readLocator(QByteArrayView(file).sliced(end->locatorPosition()));
+        const auto at =
+            ZipEndRecord::readLocator(QByteArrayView(file).sliced(end->locatorPosition()));
         if (!at || !end->readZip64Record(QByteArrayView(file).sliced(*at), *at, error))
             return std::nullopt;
     }
@@ -60,7 +61,8 @@ TEST(ZipEndRecord, FoundOnlyWhereItsCommentEndsTheFile) {
         ZipWriter zip = threeFiles();
         zip.comment = c.comment;
         const QByteArray file = zip.build();
-        const qsizetype size = c.tail ? c.tail : std::min<qsizetype>(file.size(), ZipEndRecord::kMaxSearch);
+        const qsizetype size =
+            c.tail ? c.tail : std::min<qsizetype>(file.size(), ZipEndRecord::kMaxSearch);
         const auto end = ZipEndRecord::find(QByteArrayView(file).last(size), file.size());
         ASSERT_EQ(end.has_value(), c.found) << c.what;
         if (!end) continue;
@@ -151,15 +153,14 @@ TEST(ZipDirectory, RefusesDamagedRecords) {
     };
     const Case cases[] = {
         {"a record without its signature", [&](QByteArray& f) { f[directory + 2] = 'X'; }},
-        {"a name reaching past the directory",
-         [&](QByteArray& f) { f[directory + 28] = '\xF0'; }},
-        {"a local header past the directory",
-         [&](QByteArray& f) { f[directory + 45] = '\x70'; }},
+        {"a name reaching past the directory", [&](QByteArray& f) { f[directory + 28] = '\xF0'; }},
+        {"a local header past the directory", [&](QByteArray& f) { f[directory + 45] = '\x70'; }},
         {"a packed size past the next entry", [&](QByteArray& f) { f[directory + 21] = '\x10'; }},
         {"two entries at one offset",
          [&](QByteArray& f) {
              const qint64 second = f.indexOf("PK\x01\x02", directory + 4);
-             for (int i = 0; i < 4; ++i) f[second + 42 + i] = f[directory + 42 + i];
+             for (int i = 0; i < 4; ++i)
+                 f[second + 42 + i] = f[directory + 42 + i];
          }},
         {"more entries than records",
          [&](QByteArray& f) {
@@ -169,7 +170,8 @@ TEST(ZipDirectory, RefusesDamagedRecords) {
         {"an entry on another disk", [&](QByteArray& f) { f[directory + 34] = 1; }},
         {"a ZIP64 marker without its field",
          [&](QByteArray& f) {
-             for (int i = 0; i < 4; ++i) f[directory + 24 + i] = '\xFF';
+             for (int i = 0; i < 4; ++i)
+                 f[directory + 24 + i] = '\xFF';
          }},
     };
     for (const Case& c : cases) {
@@ -181,16 +183,25 @@ TEST(ZipDirectory, RefusesDamagedRecords) {
 
 TEST(ZipDirectory, DecodesNamesByTheirMarks) {
     ZipWriter zip;
-    zip.entries.append(ZipWriter::Entry{"\x81" "ber.txt", "1"});  // code page 437
-    zip.entries.append(ZipWriter::Entry{"\xC3\xBC" "ber.txt", "2", 0x0800});
+    zip.entries.append(
+        ZipWriter::Entry{"\x81"
+                         "ber.txt",
+                         "1"});  // code page 437
+    zip.entries.append(
+        ZipWriter::Entry{"\xC3\xBC"
+                         "ber.txt",
+                         "2", 0x0800});
     // A Unicode path field whose CRC matches the stored name wins over the code page.
     const QByteArray stored = "?ber.txt";
     QByteArray field("\x75\x70", 2);
-    const QByteArray utf8 = "\xC3\xBC" "ber-u.txt";
+    const QByteArray utf8 =
+        "\xC3\xBC"
+        "ber-u.txt";
     QByteArray body;
     body.append('\x01');
     const uLong c = ::crc32(0, reinterpret_cast<const Bytef*>(stored.constData()), stored.size());
-    for (int i = 0; i < 4; ++i) body.append(static_cast<char>(c >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        body.append(static_cast<char>(c >> (8 * i)));
     body += utf8;
     field.append(static_cast<char>(body.size()));
     field.append('\0');

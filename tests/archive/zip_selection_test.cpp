@@ -18,7 +18,8 @@ std::optional<ZipDirectory> readAll(const QByteArray& file, QString* error) {
     if (!end) return std::nullopt;
     ZipEndRecord record = *end;
     if (record.needsZip64()) {
-        const auto at = ZipEndRecord::readLocator(QByteArrayView(file).sliced(record.locatorPosition()));
+        const auto at =
+            ZipEndRecord::readLocator(QByteArrayView(file).sliced(record.locatorPosition()));
         if (!at || !record.readZip64Record(QByteArrayView(file).sliced(*at), *at, error))
             return std::nullopt;
     }
@@ -33,7 +34,8 @@ std::optional<ZipDirectory> readAll(const QByteArray& file, QString* error) {
 QByteArray assemble(const QByteArray& source, const ArchiveSelection& selection,
                     qint64 archiveStart) {
     QByteArray out = source.first(archiveStart);
-    for (const ByteRange& r : selection.ranges) out += source.mid(r.position, r.length);
+    for (const ByteRange& r : selection.ranges)
+        out += source.mid(r.position, r.length);
     return out + selection.tail;
 }
 
@@ -67,8 +69,7 @@ TEST(ZipSelection, EachRecordPointsWhereItsEntryLands) {
             const QByteArray name = central.entry.path.toUtf8();
             EXPECT_EQ(result.mid(at + 30, name.size()), name);
             const int i = name.back() - '0';
-            EXPECT_EQ(result.mid(at + 30 + name.size(), central.entry.packed),
-                      zip.entries[i].data);
+            EXPECT_EQ(result.mid(at + 30 + name.size(), central.entry.packed), zip.entries[i].data);
         }
         const auto end = ZipEndRecord::find(result.right(64), result.size());
         ASSERT_TRUE(end);

@@ -28,7 +28,10 @@ ArchiveListing zipListing() {
     test::ZipWriter zip;
     zip.add("README.txt", QByteArray(1200, 'r'));
     zip.add("docs/", "");
-    zip.add("docs/manual-\xC3\xA9" "dition.pdf", QByteArray(48000, 'm'));
+    zip.add(
+        "docs/manual-\xC3\xA9"
+        "dition.pdf",
+        QByteArray(48000, 'm'));
     zip.entries.last().flags = 0x0800;
     zip.add("src/main.cpp", QByteArray(5300, 'c'));
     zip.add("src/very/deep/folder/with/a/rather/long/path/name/settings.json", "{}");
@@ -123,7 +126,8 @@ TEST_F(ArchiveListingWindowTest, AZipListsItsFilesAllPickedWithItsComment) {
     auto* comment = window.findChild<QPlainTextEdit*>();
     ASSERT_TRUE(comment);
     EXPECT_TRUE(comment->toPlainText().startsWith("Release 2.4"));
-    EXPECT_EQ(view->model()->index(1, 0).data().toString(), QString::fromUtf8("docs/manual-édition.pdf"));
+    EXPECT_EQ(view->model()->index(1, 0).data().toString(),
+              QString::fromUtf8("docs/manual-édition.pdf"));
     EXPECT_EQ(view->model()->index(0, 5).data().toString(), "-rw-r--r--");
 
     // Unpicking everything leaves nothing to confirm.

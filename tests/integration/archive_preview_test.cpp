@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 
 #include "support/archive_writers.h"
 #include "support/fault_server.h"
@@ -77,8 +76,8 @@ protected:
     void zip(const QString& name, const QStringList& arguments, const QByteArray& comment = {}) {
         QProcess process;
         process.setWorkingDirectory(work());
-        process.start("zip", QStringList{"-q", "-X"} + (comment.isEmpty() ? QStringList{}
-                                                                         : QStringList{"-z"}) +
+        process.start("zip", QStringList{"-q", "-X"} +
+                                 (comment.isEmpty() ? QStringList{} : QStringList{"-z"}) +
                                  QStringList{name} + arguments);
         ASSERT_TRUE(process.waitForStarted());
         process.write(comment);
@@ -107,8 +106,7 @@ protected:
     // The paths a listing printed.
     static QStringList listedPaths(const QByteArray& listing) {
         QStringList paths;
-        static const QRegularExpression line(
-            R"(^\s*\d+\s+\d+\s+\S+\s+\S+\s\s(.*)$)");
+        static const QRegularExpression line(R"(^\s*\d+\s+\d+\s+\S+\s+\S+\s\s(.*)$)");
         for (const QByteArray& text : listing.split('\n')) {
             const auto match = line.match(QString::fromUtf8(text));
             if (match.hasMatch()) paths.append(match.captured(1));
@@ -141,8 +139,7 @@ TEST_F(ArchivePreviewTest, AZipIsListedFromItsEndAndDirectory) {
         ASSERT_NO_FATAL_FAILURE(zip(c.name, {"-0", "-r", "a.txt", "data"}, c.comment));
         const Outcome result = vantrelGet({"--list", nginx.url("/" + c.name)});
         ASSERT_EQ(result.exitCode, 0) << c.what << result.err.toStdString();
-        EXPECT_EQ(listedPaths(result.out),
-                  (QStringList{"a.txt", "data/b.bin", "data/c.bin"}))
+        EXPECT_EQ(listedPaths(result.out), (QStringList{"a.txt", "data/b.bin", "data/c.bin"}))
             << c.what << result.out.toStdString();
         EXPECT_TRUE(result.out.contains("      300000       300000  ")) << c.what;
         logLines += c.requests;
@@ -191,7 +188,9 @@ TEST_F(ArchivePreviewTest, ASelectionSplitOverConnectionsResumesAfterAStop) {
     test::NginxServer::Options options;
     options.limitRate = "100k";
     ASSERT_NO_FATAL_FAILURE(startNginx(options));
-    makeFiles({{"skip1.bin", 700000}, {"want1.bin", 900000}, {"skip2.bin", 600000},
+    makeFiles({{"skip1.bin", 700000},
+               {"want1.bin", 900000},
+               {"skip2.bin", 600000},
                {"want2.bin", 800000}});
     ASSERT_NO_FATAL_FAILURE(
         zip("big.zip", {"-0", "skip1.bin", "want1.bin", "skip2.bin", "want2.bin"}));

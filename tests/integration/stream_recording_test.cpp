@@ -88,11 +88,33 @@ TEST_F(StreamRecordingTest, AnHlsSetIsRecordedFrameForFrame) {
     const QString set = nginx.root() + "/live";
     QDir().mkpath(set);
     // H.264 without B-frames and AAC, in one-second segments.
-    const Outcome made = runToEnd(
-        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f",
-                   "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "3", "-c:v",
-                   "libx264", "-bf", "0", "-g", "25", "-c:a", "aac", "-f", "hls", "-hls_time",
-                   "1", "-hls_playlist_type", "vod", set + "/index.m3u8"});
+    const Outcome made = runToEnd("ffmpeg", {"-v",
+                                             "error",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc=size=320x240:rate=25",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=frequency=440:sample_rate=44100",
+                                             "-t",
+                                             "3",
+                                             "-c:v",
+                                             "libx264",
+                                             "-bf",
+                                             "0",
+                                             "-g",
+                                             "25",
+                                             "-c:a",
+                                             "aac",
+                                             "-f",
+                                             "hls",
+                                             "-hls_time",
+                                             "1",
+                                             "-hls_playlist_type",
+                                             "vod",
+                                             set + "/index.m3u8"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
     const Outcome result = vantrelGet({nginx.url("/live/index.m3u8")});
@@ -135,8 +157,9 @@ private:
 
 bool haveRtspServer() {
     return QProcess::execute("/usr/bin/python3",
-                             {"-c", "import gi; gi.require_version('GstRtspServer', '1.0'); "
-                                    "from gi.repository import GstRtspServer"}) == 0;
+                             {"-c",
+                              "import gi; gi.require_version('GstRtspServer', '1.0'); "
+                              "from gi.repository import GstRtspServer"}) == 0;
 }
 
 TEST_F(StreamRecordingTest, RtspClipsAreRecordedFrameForFrame) {
@@ -144,21 +167,39 @@ TEST_F(StreamRecordingTest, RtspClipsAreRecordedFrameForFrame) {
         GTEST_SKIP() << "ffmpeg or gst-rtsp-server is missing (scripts/setup.sh installs them)";
     const QString clips = home.path() + "/clips";
     QDir().mkpath(clips);
-    const Outcome video = runToEnd(
-        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f",
-                   "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "3", "-c:v",
-                   "libx264", "-bf", "0", "-g", "25", "-c:a", "aac", clips + "/av.mp4"});
+    const Outcome video = runToEnd("ffmpeg", {"-v",
+                                              "error",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "testsrc=size=320x240:rate=25",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "sine=frequency=440:sample_rate=44100",
+                                              "-t",
+                                              "3",
+                                              "-c:v",
+                                              "libx264",
+                                              "-bf",
+                                              "0",
+                                              "-g",
+                                              "25",
+                                              "-c:a",
+                                              "aac",
+                                              clips + "/av.mp4"});
     ASSERT_EQ(video.exitCode, 0) << video.err.toStdString();
     const Outcome audio = runToEnd(
-        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100",
-                   "-t", "3", "-c:a", "libmp3lame", "-b:a", "128k", clips + "/a.mp3"});
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100", "-t",
+                   "3", "-c:a", "libmp3lame", "-b:a", "128k", clips + "/a.mp3"});
     ASSERT_EQ(audio.exitCode, 0) << audio.err.toStdString();
 
     RtspServer server;
     ASSERT_TRUE(server.start(
-        {"/av=( filesrc location=" + clips + "/av.mp4 ! qtdemux name=d "
-         "d.video_0 ! queue ! h264parse ! rtph264pay name=pay0 pt=96 "
-         "d.audio_0 ! queue ! aacparse ! rtpmp4gpay name=pay1 pt=97 )",
+        {"/av=( filesrc location=" + clips +
+             "/av.mp4 ! qtdemux name=d "
+             "d.video_0 ! queue ! h264parse ! rtph264pay name=pay0 pt=96 "
+             "d.audio_0 ! queue ! aacparse ! rtpmp4gpay name=pay1 pt=97 )",
          "/mp3=( filesrc location=" + clips + "/a.mp3 ! mpegaudioparse ! rtpmpapay name=pay0 )"}));
 
     const Outcome av = vantrelGet({"-o", "av", server.url("/av")});
@@ -213,8 +254,7 @@ TEST_F(StreamRecordingTest, NoServerOrAWebServerIsAClearFailure) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(refused.err.isEmpty());
     ASSERT_NO_FATAL_FAILURE(startNginx());
-    const Outcome web =
-        vantrelGet({QStringLiteral("rtsp://127.0.0.1:%1/x").arg(nginx.port())});
+    const Outcome web = vantrelGet({QStringLiteral("rtsp://127.0.0.1:%1/x").arg(nginx.port())});
     EXPECT_EQ(web.exitCode, 1);
     EXPECT_FALSE(web.err.isEmpty());
 }

@@ -13,7 +13,8 @@ namespace vantrel {
 namespace {
 
 void put(QByteArray& out, quint64 value, int width) {
-    for (int i = 0; i < width; ++i) out.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 0; i < width; ++i)
+        out.append(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 QByteArray mmsFrame(char type, const QByteArray& payload, quint32 location = 0) {
@@ -64,7 +65,9 @@ TEST(MmsFraming, BytesThatAreNoFrameBreakTheStream) {
     };
     const Case cases[] = {
         {"no dollar sign", "XH\x08\x00" + QByteArray(8, '\0')},
-        {"a data frame shorter than its packet head", QByteArray("$D\x04\x00" "abcd", 8)},
+        {"a data frame shorter than its packet head", QByteArray("$D\x04\x00"
+                                                                 "abcd",
+                                                                 8)},
     };
     for (const Case& c : cases) {
         MmsFraming framing;
@@ -94,14 +97,14 @@ QByteArray asfHeader(quint32 minPacket, quint32 maxPacket, quint64 durationMs = 
     other.append(QByteArray(10, 'x'));
     QByteArray props = guid("{8CABDCA1-A947-11CF-8EE4-00C00C205365}");
     put(props, 104, 8);
-    props.append(QByteArray(16, '\0'));      // file id
-    put(props, 0, 8);                        // file size
-    put(props, 0, 8);                        // creation date
-    put(props, 0, 8);                        // packets
-    put(props, durationMs * 10000, 8);       // play duration
-    put(props, durationMs * 10000, 8);       // send duration
+    props.append(QByteArray(16, '\0'));  // file id
+    put(props, 0, 8);                    // file size
+    put(props, 0, 8);                    // creation date
+    put(props, 0, 8);                    // packets
+    put(props, durationMs * 10000, 8);   // play duration
+    put(props, durationMs * 10000, 8);   // send duration
     put(props, prerollMs, 8);
-    put(props, 2, 4);                        // flags: seekable, not broadcast
+    put(props, 2, 4);  // flags: seekable, not broadcast
     put(props, minPacket, 4);
     put(props, maxPacket, 4);
     put(props, 128000, 4);
@@ -194,8 +197,8 @@ QByteArray uvxFrame(int messageClass, const QByteArray& payload, bool leadingZer
 TEST(UltravoxFraming, HeadsSplitAtEveryByteOnlyDataPasses) {
     const QByteArray audio1(300, 'a');
     const QByteArray audio2 = "second";
-    const QByteArray stream = uvxFrame(7, audio1) + uvxFrame(2, "metadata") +
-                              uvxFrame(8, audio2, true);
+    const QByteArray stream =
+        uvxFrame(7, audio1) + uvxFrame(2, "metadata") + uvxFrame(8, audio2, true);
     for (qsizetype split = 0; split <= stream.size(); ++split) {
         UltravoxFraming framing;
         QByteArray data;
@@ -247,12 +250,10 @@ TEST(StreamFallback, EachPortOncePerAttempt) {
          {P::kMmsHttp, 10080},
          {F::kNotFound, F::kClosedEmpty, F::kRefused, F::kRefused, F::kRefused},
          {{P::kMmsTcp, 11755}, {P::kRtsp, 15554}, {P::kRtsp, 17070}, {P::kRtsp, 10080}}},
-        {"MMS over HTTP on another port has nowhere to go",
-         {P::kMmsHttp, 8000},
-         {F::kRefused},
-         {}},
+        {"MMS over HTTP on another port has nowhere to go", {P::kMmsHttp, 8000}, {F::kRefused}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(chain(c.start, c.failures), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(chain(c.start, c.failures), c.expected) << c.what;
 }
 
 TEST(StreamSilence, EnoughMediaMakesASilenceTheEnd) {

@@ -7,7 +7,8 @@ namespace vantrel::test {
 namespace {
 
 void put(QByteArray& out, quint64 value, int width) {
-    for (int i = 0; i < width; ++i) out.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 0; i < width; ++i)
+        out.append(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 quint32 crcOf(const QByteArray& bytes) {
@@ -44,7 +45,8 @@ QList<qint64> ZipWriter::localOffsets() const {
 
 QByteArray ZipWriter::build() const {
     QByteArray out = prefix;
-    for (const Entry& e : entries) out += localHeader(e) + e.data;
+    for (const Entry& e : entries)
+        out += localHeader(e) + e.data;
     const QList<qint64> offsets = localOffsets();
     const qint64 shift = adjustOffsets ? 0 : prefix.size();
     const qint64 directoryStart = out.size();

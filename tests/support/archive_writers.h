@@ -14,19 +14,21 @@ public:
         QByteArray name;
         QByteArray data;
         quint16 flags = 0;
-        QByteArray extra;  // central record's extra field
+        QByteArray extra;          // central record's extra field
         quint16 dosDate = 0x5A21;  // 1 January 2025
         quint16 dosTime = 0x6000;  // 12:00:00
     };
 
     QList<Entry> entries;
     QByteArray comment;
-    QByteArray prefix;            // bytes before the first local header
-    bool adjustOffsets = true;    // offsets count the prefix (as `zip -A` leaves them)
+    QByteArray prefix;          // bytes before the first local header
+    bool adjustOffsets = true;  // offsets count the prefix (as `zip -A` leaves them)
     bool reverseDirectory = false;
-    bool zip64 = false;           // ZIP64 end records, with markers in the end record
+    bool zip64 = false;  // ZIP64 end records, with markers in the end record
 
-    void add(QByteArray name, QByteArray data) { entries.append({std::move(name), std::move(data)}); }
+    void add(QByteArray name, QByteArray data) {
+        entries.append({std::move(name), std::move(data)});
+    }
     QByteArray build() const;
     // File position of each entry's local header in build()'s output.
     QList<qint64> localOffsets() const;

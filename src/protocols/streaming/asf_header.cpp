@@ -8,7 +8,9 @@ namespace vantrel::Asf {
 namespace {
 
 // Object GUIDs as stored: the first three fields little-endian.
-QByteArray guidBytes(const char* text) { return QUuid(text).toRfc4122(); }
+QByteArray guidBytes(const char* text) {
+    return QUuid(text).toRfc4122();
+}
 QByteArray stored(const QByteArray& rfc) {
     QByteArray b = rfc;
     std::reverse(b.begin(), b.begin() + 4);
@@ -31,11 +33,13 @@ const QByteArray& simpleIndexGuid() {
 
 quint64 le(QByteArrayView b, qsizetype at, int width) {
     quint64 v = 0;
-    for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<quint8>(b[at + i]);
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | static_cast<quint8>(b[at + i]);
     return v;
 }
 void put(QByteArray& out, quint64 value, int width) {
-    for (int i = 0; i < width; ++i) out.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 0; i < width; ++i)
+        out.append(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 constexpr qsizetype kObjectHead = 24;  // GUID and 64-bit size
@@ -61,7 +65,8 @@ std::optional<FileProperties> readHeader(QByteArrayView header) {
     if (size < quint64(kHeaderObjectHead) || size > quint64(header.size())) return std::nullopt;
     for (qsizetype at = kHeaderObjectHead; at + kObjectHead <= qsizetype(size);) {
         const quint64 objectSize = le(header, at + 16, 8);
-        if (objectSize < quint64(kObjectHead) || objectSize > quint64(size - at)) return std::nullopt;
+        if (objectSize < quint64(kObjectHead) || objectSize > quint64(size - at))
+            return std::nullopt;
         if (header.sliced(at, 16) == filePropertiesGuid()) {
             if (objectSize < quint64(kFilePropertiesSize)) return std::nullopt;
             const qsizetype f = at + kObjectHead;

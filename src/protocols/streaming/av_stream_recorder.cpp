@@ -105,8 +105,8 @@ QString AvStreamRecorder::systemCaFile() {
 }
 
 bool AvStreamRecorder::hasMediaExtension(const QString& name) {
-    static const QStringList known = {"mkv", "mka", "mp3", "asf", "wma", "wmv", "rm", "ra",
-                                      "rmvb", "mp4", "m4a", "ts", "aac", "ogg", "opus", "webm"};
+    static const QStringList known = {"mkv",  "mka", "mp3", "asf", "wma", "wmv", "rm",   "ra",
+                                      "rmvb", "mp4", "m4a", "ts",  "aac", "ogg", "opus", "webm"};
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     return dot > slash + 1 && known.contains(name.mid(dot + 1).toLower());
@@ -118,7 +118,9 @@ void AvStreamRecorder::start() {
     thread_ = std::thread([this] { run(); });
 }
 
-void AvStreamRecorder::stop() { stopRequested_ = true; }
+void AvStreamRecorder::stop() {
+    stopRequested_ = true;
+}
 
 void AvStreamRecorder::run() {
     Outcome outcome = Outcome::kFailed;
@@ -134,8 +136,7 @@ void AvStreamRecorder::run() {
     AVFormatContext* raw = avformat_alloc_context();
     raw->interrupt_callback.callback = [](void* self) -> int {
         auto* r = static_cast<AvStreamRecorder*>(self);
-        return r->stopRequested_ ||
-               monotonicMs() - r->lastPacketMs_ > r->options_.silenceTimeoutMs;
+        return r->stopRequested_ || monotonicMs() - r->lastPacketMs_ > r->options_.silenceTimeoutMs;
     };
     raw->interrupt_callback.opaque = this;
     AVDictionary* openOptions = nullptr;
@@ -162,9 +163,9 @@ void AvStreamRecorder::run() {
         return report();
     }
     for (unsigned i = 0; i < in->nb_streams; ++i)
-        in->streams[i]->discard =
-            std::find(chosen.begin(), chosen.end(), int(i)) == chosen.end() ? AVDISCARD_ALL
-                                                                             : AVDISCARD_DEFAULT;
+        in->streams[i]->discard = std::find(chosen.begin(), chosen.end(), int(i)) == chosen.end()
+                                      ? AVDISCARD_ALL
+                                      : AVDISCARD_DEFAULT;
 
     AVFormatContext* outRaw = nullptr;
     const char* container = containerFor(*in, chosen);
@@ -276,7 +277,8 @@ void AvStreamRecorder::run() {
         }
     }
     for (auto& list : waiting)
-        for (AVPacket* p : list) av_packet_free(&p);
+        for (AVPacket* p : list)
+            av_packet_free(&p);
     // Whatever ended the recording, the file is finished so that it plays.
     av_write_trailer(out.get());
     report();

@@ -13,9 +13,9 @@ namespace vantrel {
 class MmsFraming {
 public:
     struct Frame {
-        char type = 0;        // 'H' header, 'D' data, 'E' end of stream, 'M' metadata, ...
-        QByteArray payload;   // the ASF bytes (H, D) or the frame's body (other types)
-        quint32 location = 0; // the data packet's number (H, D)
+        char type = 0;         // 'H' header, 'D' data, 'E' end of stream, 'M' metadata, ...
+        QByteArray payload;    // the ASF bytes (H, D) or the frame's body (other types)
+        quint32 location = 0;  // the data packet's number (H, D)
         quint8 flags = 0;
     };
     static constexpr qsizetype kHead = 4;

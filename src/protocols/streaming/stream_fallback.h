@@ -15,10 +15,10 @@ class StreamFallback {
 public:
     enum class Protocol { kMmsHttp, kMmsTcp, kRtsp };
     enum class Failure {
-        kRefused,         // the connection was refused
-        kTimedOut,        // the connection or the answer timed out
-        kNotFound,        // 404, or 403 after a header
-        kClosedEmpty,     // closed without delivering anything
+        kRefused,      // the connection was refused
+        kTimedOut,     // the connection or the answer timed out
+        kNotFound,     // 404, or 403 after a header
+        kClosedEmpty,  // closed without delivering anything
     };
     // The ports of the chain; tests give their own, as they cannot own 554 or 80.
     struct Ports {

@@ -8,8 +8,7 @@ Verdict rtsp(Cause cause, qint64 mediaMs) {
 }
 
 Verdict mms(qint64 mediaMs, qint64 durationMs) {
-    return durationMs > 0 && mediaMs >= durationMs - 2000 ? Verdict::kComplete
-                                                           : Verdict::kTimedOut;
+    return durationMs > 0 && mediaMs >= durationMs - 2000 ? Verdict::kComplete : Verdict::kTimedOut;
 }
 
 }  // namespace vantrel::StreamSilence
