@@ -5,6 +5,9 @@ namespace vantrel {
 void ArchiveListing::collectFiles() {
     files.clear();
     sources.clear();
+    const qsizetype count = kind == Kind::kZip ? zip.entries.size() : rarBlocks.size();
+    files.reserve(count);
+    sources.reserve(count);
     if (kind == Kind::kZip) {
         for (qsizetype i = 0; i < zip.entries.size(); ++i) {
             if (zip.entries[i].entry.folder) continue;

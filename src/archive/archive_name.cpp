@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 #include "archive/le_bytes.h"
@@ -92,8 +93,14 @@ std::optional<QString> decodeRarUnicode(QByteArrayView oem, QByteArrayView encod
 }  // namespace
 
 QString fromOem(QByteArrayView name) {
-    QStringDecoder decoder("IBM437");
-    return decoder.isValid() ? QString(decoder(name)) : QString::fromLatin1(name);
+    // Most names are plain ASCII, which the code page leaves as it is: a listing of 100,000
+    // entries should not open the converter 100,000 times.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(name);
+    thread_local QStringDecoder decoder("IBM437");
+    if (!decoder.isValid()) return QString::fromLatin1(name);
+    decoder.resetState();
+    return decoder(name);
 }
 
 QString fromZip(QByteArrayView name, QByteArrayView extra, bool utf8Flag) {
