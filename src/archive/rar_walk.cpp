@@ -1,5 +1,7 @@
 #include "archive/rar_walk.h"
 
+#include <limits>
+
 #include "archive/archive_name.h"
 #include "archive/le_bytes.h"
 
@@ -88,13 +90,16 @@ RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
         *needed = std::max(block.headerSize, kHeaderProbe);
         return BlockResult::kNeedMore;
     }
+    quint64 dataSize = 0;
     if (fileLike || (block.flags & kHasDataSize)) {
-        block.dataSize = le::u32(header, 7);
-        if (large) block.dataSize += qint64(le::u32(header, 32)) << 32;
+        dataSize = le::u32(header, 7);
+        if (large) dataSize += quint64(le::u32(header, 32)) << 32;
     }
-    // The block must end inside the file: no size can carry the walk past it or around.
-    if (block.dataSize > fileSize_ - next_ - block.headerSize)
+    // The block must end inside the file: no size can carry the walk past it, or (taken as
+    // signed) back before it.
+    if (dataSize > quint64(fileSize_ - next_ - block.headerSize))
         return invalid(QStringLiteral("the block at %1 reaches past the file").arg(next_));
+    block.dataSize = static_cast<qint64>(dataSize);
 
     if (block.type == RarBlock::kMain) {
         if (block.flags & kMainEncryptedHeaders)
@@ -111,7 +116,9 @@ RarWalk::BlockResult RarWalk::readBlock(QByteArrayView header, qint64* needed) {
         if (nameLength > block.headerSize - nameAt)
             return invalid(QStringLiteral("a name past its header at %1").arg(next_));
         entry.packed = block.dataSize;
-        entry.size = le::u32(header, 11) + (large ? qint64(le::u32(header, 36)) << 32 : 0);
+        entry.size = static_cast<qint64>(
+            std::min<quint64>(le::u32(header, 11) + (large ? quint64(le::u32(header, 36)) << 32 : 0),
+                              std::numeric_limits<qint64>::max()));
         entry.modified = DosDateTime::fromPacked(le::u32(header, 20));
         const quint8 host = static_cast<quint8>(header[15]);
         const quint32 attributes = le::u32(header, 28);

@@ -117,6 +117,29 @@ TEST(RarWalk, DamagedHeadersEndTheWalk) {
     }
 }
 
+// A file header with 64-bit sizes whose high half makes the size negative when read as a
+// signed number: the walk would jump back before the block and go round for ever.
+TEST(RarWalk, AHugeHighSizeDoesNotTurnTheWalkBack) {
+    QByteArray file = Rar4Writer().build().first(7 + 13);  // marker and main header
+    QByteArray header(40 + 1, '\0');
+    header[2] = 0x74;
+    header[3] = 0x00;
+    header[4] = static_cast<char>(0x81);  // flags 0x8100: data size, 64-bit sizes
+    header[5] = static_cast<char>(header.size());
+    header[7] = 5;                         // packed size, low half
+    header[20] = 0x00;                     // a valid date: 1 January 2025, 12:00
+    header[21] = 0x60;
+    header[22] = 0x21;
+    header[23] = 0x5A;
+    header[26] = 1;                        // name length
+    for (int i = 32; i < 36; ++i) header[i] = '\xFF';  // packed size, high half
+    header[40] = 'a';
+    file += header + QByteArray(5, 'x');
+    RarWalk walker(file.size());
+    EXPECT_LE(walk(walker, file, file.size()), 2);
+    EXPECT_EQ(walker.step(), RarWalk::Step::kInvalid);
+}
+
 TEST(RarSelection, KeepsEveryBlockButTheFilesNotPicked) {
     Rar4Writer rar = sample(3);
     rar.files.insert(1, Rar4Writer::File{"folder", "", true});
