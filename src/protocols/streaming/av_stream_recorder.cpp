@@ -6,11 +6,13 @@
 #include <QMetaObject>
 #include <QStringList>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -113,6 +115,10 @@ bool AvStreamRecorder::hasMediaExtension(const QString& name) {
 }
 
 void AvStreamRecorder::start() {
+    // The library's own chatter would go to the terminal; what matters reaches the owner as
+    // the recording's outcome.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     stopRequested_ = false;
     lastPacketMs_ = monotonicMs();
     thread_ = std::thread([this] { run(); });
