@@ -48,7 +48,7 @@ TEST(ZipEndRecord, FoundOnlyWhereItsCommentEndsTheFile) {
         qsizetype tail;  // bytes searched; 0 = the whole file
         bool found;
     };
-    const QByteArray falseRecord = QByteArray("see PK\x05\x06", 10) + QByteArray(20, '\0');
+    const QByteArray falseRecord = QByteArray("see PK\x05\x06", 8) + QByteArray(20, '\0');
     const Case cases[] = {
         {"no comment", "", 22, true},
         {"short comment", "hello", 0, true},
