@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake ninja-build pkg-config git ccache
-    qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
     libavformat-dev libavcodec-dev libavutil-dev
     # run
     libqt6sql6-sqlite qt6-qpa-plugins
@@ -18,6 +18,8 @@ packages=(
     # stream fixtures and their oracle, an RTSP server
     ffmpeg python3-gi gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-good
     gstreamer1.0-plugins-bad
+    # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
+    openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

@@ -43,6 +43,7 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     // and whatever is on its way when the connection is cut is fetched twice.
     worker.OpenEndedRange = false;
     worker.AutoResume = false;
+    worker.PassiveFTP = settings.PassiveModeFTP;
 }
 
 // The referer computed from an address: its folder, up to and including the last "/".
@@ -87,7 +88,12 @@ bool IsRedirectStatus(int status) {
 std::optional<QString> RedirectTargetOf(const THTTPClient& worker) {
     const auto location = worker.ResponseHeader().value("Location");
     if (!location) return std::nullopt;
-    return RedirectTarget(worker.GetURL(), *location);
+    const auto target = RedirectTarget(worker.GetURL(), *location);
+    // A server must not make the program read a local file the user never named.
+    if (target && worker.URLRec().Protocol() != kFILE &&
+        protocolOfAddress(*target) == std::optional<int>(kFILE))
+        return std::nullopt;
+    return target;
 }
 
 QString HttpFailureText(const TDClass& job, int status) {

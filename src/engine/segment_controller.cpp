@@ -218,6 +218,9 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
     const qint64 span = job_.flStarted || resumedRun_ ? kRequestSpan : kFirstRequestSpan;
     if (rangesKnownRefused || c.triedWithoutRange)
         w.SetRegetTo(0);
+    else if (!w.ClosedRanges() && end >= 0)
+        // Without closed ranges every request ends with a cut connection: one per section.
+        w.SetRegetTo(std::max(c.NextPos, end));
     else
         w.SetRegetTo(std::max<qint64>(
             c.NextPos, end < 0 ? c.NextPos + span - 1 : std::min(end, c.NextPos + span - 1)));
@@ -454,7 +457,8 @@ void SegmentController::cutIntoSections(TVTClient& first) {
     // the rest evenly.
     const qint64 asked = first.worker().RegetTo();
     first.End = sections == 1 ? size - 1 : std::min(std::max(blockBytes - 1, asked), size - 1);
-    if (asked <= 0 || asked > first.End) first.worker().SetRegetTo(first.End);
+    if (asked <= 0 || asked > first.End || !first.worker().ClosedRanges())
+        first.worker().SetRegetTo(first.End);
     const qint64 rest = size - first.End - 1;
     const qint64 others = std::min(sections - 1, rest);
     for (qint64 k = 0; k < others; ++k) {
@@ -714,6 +718,11 @@ bool SegmentController::retry(TVTClient& c, int reason) {
                            (reason != THTTPClient::kDoneStopped &&
                             reason != THTTPClient::kDoneSizeLimit && !w.Complete() && status < 300);
     if (!retryable || c.sectionDone(job_.FileLength)) return false;
+    if (w.CertificateRefused()) {
+        // Asking again cannot change the server's certificate.
+        job_.ErrorText = job_.FName + QStringLiteral(": ") + w.FinalText();
+        return false;
+    }
 
     const auto settings = CurrentSettings();
     if (!job_.flCanResume && c.NextPos > 0) {

@@ -6,20 +6,19 @@
 
 #include "common/settings_record.h"
 #include "protocols/cookie_store.h"
+#include "protocols/ftp_active_listener.h"
+#include "protocols/ftp_session.h"
 #include "protocols/host_resolver.h"
 #include "protocols/http_request.h"
+#include "protocols/local_file_source.h"
+#include "protocols/proxy_handshake.h"
 #include "protocols/tcp_channel.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr int kResolveSlot = 1;
 constexpr int kFreshAttempts = 1000000;
-// A refusal that comes this fast is reported only a second later, so that an owner that
-// retries at once does not spin.
-constexpr qint64 kInstantRefusalMs = 1040;
-constexpr int kRefusalReportDelayMs = 1000;
 // Progress lines are for people: a few per second are enough at any speed.
 constexpr qint64 kProgressIntervalMs = 250;
 constexpr int kReadsPerEvent = 4;
@@ -50,7 +49,9 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
 }
 
 THTTPClient::~THTTPClient() {
-    resolver_.Cancel(this, kResolveSlot);
+    dropOpener();
+    dropFtp();
+    delete localFile_;
 }
 
 // --- Address ------------------------------------------------------------------------------
@@ -109,9 +110,18 @@ void THTTPClient::SetRegetTo(qint64 value) {
     if (value == regetTo_) return;
     regetTo_ = value;
     // A range that now ends earlier: whatever the server sends beyond the new end is not
-    // taken. (A server that sends less than was asked keeps its own, smaller count.)
-    if (value > 0 && remaining_ != kUnknown && !(url_.Protocol() == kHTTP && statusCode_ == 200))
-        remaining_ = std::clamp<qint64>(value - curPos_ + 1, 0, remaining_);
+    // taken. (A server that sends less than was asked keeps its own, smaller count.) Without
+    // closed ranges the server sends to the end of the file, so the range may grow as well.
+    if (value > 0 && remaining_ != kUnknown && !(url_.Protocol() == kHTTP && statusCode_ == 200)) {
+        const qint64 wanted = value - curPos_ + 1;
+        remaining_ = ClosedRanges() || !headerDone_ ? std::clamp<qint64>(wanted, 0, remaining_)
+                                                    : std::max<qint64>(wanted, 0);
+        if (!ClosedRanges() && headerDone_) contentLength_ = curPos_ - regetPos_ + remaining_;
+    }
+}
+
+bool THTTPClient::ClosedRanges() const {
+    return !ftpDirect();
 }
 
 void THTTPClient::SetSuspend(bool on) {
@@ -123,14 +133,31 @@ void THTTPClient::SetSuspend(bool on) {
         channel_->setReading(true);
         armSilenceTimer();
     }
+    if (busy_ && localFile_) QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
 }
 
 // --- Start and Stop -----------------------------------------------------------------------
 
 bool THTTPClient::schemeSupported() const {
-    // HTTP through its own sockets, and FTP through an HTTP proxy; no tunnels yet.
-    const bool tunnel = ProxyType == 2 || ProxyType == 4 || ProxyType == 6;
-    return !tunnel && (url_.Protocol() == kHTTP || (url_.Protocol() == kFTP && ProxyType == 1));
+    const int scheme = url_.Protocol();
+    return scheme == kHTTP || scheme == kHTTPS || scheme == kFTP || scheme == kFILE;
+}
+
+// The proxy type that applies to the address: a site proxy (3) is FTP's, an RTSP proxy (5)
+// counts as none for HTTP(S) and as an HTTP proxy for FTP, and HTTPS reaches an HTTP proxy
+// through a CONNECT tunnel.
+int THTTPClient::effectiveProxyType() const {
+    if (ProxyHost.isEmpty()) return 0;
+    const int scheme = url_.Protocol();
+    if (scheme == kFTP) return ProxyType == 5 ? 1 : ProxyType;
+    if (ProxyType == 3 || ProxyType == 5) return 0;
+    if (scheme == kHTTPS && ProxyType == 1) return 6;
+    return ProxyType;
+}
+
+// FTP spoken by the worker itself (not carried in HTTP by a proxy).
+bool THTTPClient::ftpDirect() const {
+    return url_.Protocol() == kFTP && effectiveProxyType() != 1;
 }
 
 bool THTTPClient::Start(bool resume) {
@@ -152,6 +179,13 @@ bool THTTPClient::Start(bool resume) {
     scanner_.reset();
     readingHeld_ = false;
     channel_.reset();
+    dropOpener();
+    dropFtp();
+    listing_.reset();
+    delete std::exchange(localFile_, nullptr);
+    dataLeg_ = false;
+    certificateRefused_ = false;
+    resumedTlsSession_ = false;
     resumed_ = resume;
     if (!resume) {
         attempts_ = kFreshAttempts;
@@ -173,6 +207,11 @@ bool THTTPClient::Start(bool resume) {
             armTimer(std::min(StartDelay, 1000));
             return true;
         }
+    }
+    if (url_.Protocol() == kFILE) {
+        transferOpen_ = true;
+        startLocalFile();
+        return true;
     }
     IfModifiedSince = IfModifiedSince.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (std::any_of(IfModifiedSince.begin(), IfModifiedSince.end(),
@@ -196,7 +235,7 @@ bool THTTPClient::Start(bool resume) {
     fields.rangeFromZero = RangeFromZero;
     fields.userAgent = UserAgent;
     fields.defaultUserAgent = settings->UserAgent;
-    fields.proxyType = ProxyType;
+    fields.proxyType = effectiveProxyType();
     fields.proxyUser = ProxyUser;
     fields.proxyPassword = ProxyPassword;
     fields.rawRequest = RawRequest;
@@ -212,98 +251,135 @@ bool THTTPClient::Start(bool resume) {
     request_ = BuildHttpRequest(fields);
 
     transferOpen_ = true;
-    lookUpAndConnect();
+    opener().open(route());
     return true;
 }
 
-QString THTTPClient::connectHostName() const {
-    return ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyHost : url_.Host();
+// Where the connection goes: the site, or the proxy that applies to the scheme.
+ConnectionRoute THTTPClient::route() const {
+    ConnectionRoute route;
+    route.host = url_.Host();
+    route.port = static_cast<quint16>(url_.Port());
+    route.proxyType = effectiveProxyType();
+    route.proxyHost = ProxyHost;
+    route.proxyPort = static_cast<quint16>(ProxyPort);
+    route.proxyUser = ProxyUser;
+    route.proxyPassword = ProxyPassword;
+    route.userAgent = UserAgent.isEmpty() ? CurrentSettings()->UserAgent : UserAgent;
+    route.acceptHttp11 = url_.Protocol() != kFTP;
+    route.tls = url_.Protocol() == kHTTPS;
+    route.timeOutMs = TimeOut;
+    return route;
 }
 
-quint16 THTTPClient::connectPort() const {
-    return static_cast<quint16>(ProxyType >= 1 && ProxyType != 3 && ProxyType != 5 ? ProxyPort
-                                                                                   : url_.Port());
-}
-
-void THTTPClient::lookUpAndConnect() {
-    const QString name = connectHostName();
-    if (const auto known = resolver_.Lookup(name)) {
-        addresses_ = *known;
-        nextAddress_ = 0;
-        connectToNextAddress();
-        return;
+ConnectionOpener& THTTPClient::opener() {
+    if (!opener_) {
+        opener_ = new ConnectionOpener(resolver_);
+        opener_->onOpened = [this] { onOpened(); };
+        opener_->onFailed = [this](const ConnectionOpener::Problem& problem) { onOpenFailed(problem); };
+        opener_->onStatus = [this](const QString& text, int kind) { status(text, kind); };
+        opener_->onProtocolText = [this](const QString& text, int direction) {
+            protocolText(text, direction);
+        };
     }
-    phase_ = kResolvingHost;
-    status(QStringLiteral("Looking up host ") + name + QStringLiteral("..."), kInfo);
-    armTimer(TimeOut);
-    const Guard guard(this);
-    resolver_.Request(this, kResolveSlot, name,
-                      [this, guard](const QList<QHostAddress>& addresses) {
-                          if (guard.alive()) onHostResolved(addresses);
-                      });
+    return *opener_;
 }
 
-void THTTPClient::onHostResolved(const QList<QHostAddress>& addresses) {
-    if (phase_ != kResolvingHost) return;
-    phase_ = kIdle;
-    timer_.stop();
-    if (addresses.isEmpty()) {
-        lastError_ = kHostNotFound;
-        busy_ = false;
-        status(QStringLiteral("Host ") + connectHostName() + QStringLiteral(" not found."), kFinal);
-        end(kDoneError);
-        return;
-    }
-    addresses_ = addresses;
-    nextAddress_ = 0;
-    connectToNextAddress();
+// The opener may be inside one of its own callbacks: it goes when the event loop is free.
+void THTTPClient::dropOpener() {
+    if (!opener_) return;
+    opener_->cancel();
+    std::exchange(opener_, nullptr)->deleteLater();
 }
 
-void THTTPClient::connectToNextAddress() {
-    phase_ = kConnecting;
-    if (nextAddress_ == 0) {
-        status(ProxyType != 0
-                   ? QStringLiteral("Connecting to Proxy server (%1:%2)...")
-                         .arg(ProxyHost)
-                         .arg(ProxyPort)
-                   : QStringLiteral("Connecting to host ") + url_.Host() + QStringLiteral("..."),
-               kInfo);
-        connectClock_.start();
-    }
-    channel_ = std::make_unique<TcpChannel>();
-    connect(channel_.get(), &TcpChannel::connected, this, &THTTPClient::onConnected);
-    connect(channel_.get(), &TcpChannel::connectFailed, this, &THTTPClient::onConnectFailed);
+void THTTPClient::onOpened() {
+    std::unique_ptr<TcpChannel> channel = opener_->take();
+    channel_ = std::move(channel);
     connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
     connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
-    armTimer(TimeOut);
-    if (!channel_->connectTo(addresses_.at(nextAddress_), connectPort())) {
-        // Failed at once (no route, no such family): as a refusal, after the event loop.
-        QMetaObject::invokeMethod(this, &THTTPClient::onConnectFailed, Qt::QueuedConnection);
+    if (dataLeg_) {
+        // FTP's data connection: read only once the answer is made.
+        channel_->setReading(headerDone_ && !suspend_);
+        if (ftp_) ftp_->dataOpened();
+        return;
     }
+    controlPeer_ = opener_->peer();
+    resumedTlsSession_ = opener_->resumedTlsSession();
+    if (ftpDirect()) {
+        startFtp();
+        return;
+    }
+    sendRequest();
 }
 
-void THTTPClient::onConnectFailed() {
-    if (phase_ != kConnecting) return;
-    timer_.stop();
-    if (++nextAddress_ < addresses_.size()) {
-        connectToNextAddress();
+void THTTPClient::onOpenFailed(const ConnectionOpener::Problem& problem) {
+    using Failure = ConnectionOpener::Failure;
+    if (problem.failure == Failure::kProxyRefused) {
+        proxyFailure(problem.proxyStatus, problem.text, problem.proxyReply);
         return;
     }
-    channel_.reset();
-    if (connectClock_.elapsed() < kInstantRefusalMs) {
-        phase_ = kRefused;
-        armTimer(kRefusalReportDelayMs);
+    if (dataLeg_) {
+        fail(QStringLiteral("Data receive failed."));
         return;
     }
-    phase_ = kIdle;
-    lastError_ = kConnectionRefused;
-    status(QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed."), kInfo);
+    switch (problem.failure) {
+        case Failure::kHostNotFound:
+            lastError_ = kHostNotFound;
+            busy_ = false;
+            status(problem.text, kFinal);
+            break;
+        case Failure::kRefused:
+            lastError_ = kConnectionRefused;
+            status(problem.text, kInfo);
+            break;
+        case Failure::kRefusedAtOnce:
+            lastError_ = kConnectionTimedOut;
+            status(problem.text, kInfo);
+            break;
+        case Failure::kTimedOut:
+            busy_ = false;
+            status(problem.text, kFinal);
+            end(kDoneTimeOut);
+            return;
+        case Failure::kClosed:
+            lastError_ = kSocketError;
+            handleClose();
+            return;
+        case Failure::kTls:
+            certificateRefused_ = problem.certificate;
+            finish();
+            complete_ = false;
+            lastError_ = kTlsFailure;
+            status(problem.text, kFinal);
+            break;
+        case Failure::kProxyRefused:
+            return;
+    }
     end(kDoneError);
 }
 
-void THTTPClient::onConnected() {
-    phase_ = kIdle;
-    timer_.stop();
+// A proxy that refused is told to the owner as an answer of its own.
+void THTTPClient::proxyFailure(int status, const QString& text, const QByteArray& reply) {
+    const Guard guard(this);
+    if (!text.isEmpty()) {
+        this->status(text, kInfo);
+        if (!guard.alive()) return;
+    }
+    if (!reply.isEmpty()) {
+        protocolText(QString::fromLatin1(reply), kReceived);
+        if (!guard.alive()) return;
+    }
+    dropFtp();
+    channel_.reset();
+    headerDone_ = false;
+    statusCode_ = 0;
+    interpretHeader(status == ProxyHandshake::kProxyUnauthorized
+                        ? QByteArrayLiteral("HTTP/1.0 407 Proxy Unauthorized\r\n\r\n")
+                        : QByteArrayLiteral("HTTP/1.0 500 Proxy/Gateway error\r\n\r\n"),
+                    nullptr, 0);
+}
+
+void THTTPClient::sendRequest() {
     status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" connected. Waiting for ") +
                url_.GetURL() + QStringLiteral("."),
            kInfo);
@@ -316,7 +392,6 @@ void THTTPClient::onConnected() {
 }
 
 void THTTPClient::Stop(const QString& reason) {
-    resolver_.Cancel(this, kResolveSlot);
     const bool wasBusy = busy_;
     finish();
     if (!wasBusy && !transferOpen_) return;
@@ -328,6 +403,10 @@ void THTTPClient::Stop(const QString& reason) {
 // --- Reading ------------------------------------------------------------------------------
 
 void THTTPClient::onReadable() {
+    if (localFile_) {
+        readLocalFile();
+        return;
+    }
     if (!channel_) return;
     // A few reads per event while data keeps coming: fewer trips through the event loop.
     const Guard guard(this);
@@ -342,7 +421,8 @@ void THTTPClient::onReadable() {
         char* target = nullptr;
         qint64 room = 0;
         // A plain body goes straight where the owner keeps it.
-        if (headerDone_ && !chunked_ && BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
+        if (headerDone_ && !chunked_ && !listing_ && BodyBuffer && remaining_ > 0)
+            target = BodyBuffer(&room);
         if (!target) {
             buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
             target = buffer_.data();
@@ -367,6 +447,12 @@ void THTTPClient::onReadable() {
 }
 
 void THTTPClient::handleBytes(const char* data, qint64 length) {
+    if (listing_) {
+        // An FTP folder listing becomes a page as it arrives.
+        const QByteArray page = listing_->feed(QByteArrayView(data, length));
+        if (!page.isEmpty()) handleBody(page.constData(), page.size());
+        return;
+    }
     if (headerDone_) {
         handleBody(data, length);
         return;
@@ -546,8 +632,22 @@ bool THTTPClient::sizeLimitPassed() const {
 }
 
 void THTTPClient::handleClose() {
+    if (ftp_ && dataLeg_ && headerDone_) {
+        // The end of FTP's data: the server's final reply tells whether it is all.
+        channel_.reset();
+        const Guard guard(this);
+        if (listing_) {
+            const QByteArray page = listing_->finish() + "</PRE>\r\n";
+            listing_.reset();
+            handleBody(page.constData(), page.size());
+            if (!guard.alive() || !busy_) return;
+        }
+        if (ftp_) ftp_->dataEnded();
+        return;
+    }
     if (remaining_ <= 0) complete_ = true;
     channel_.reset();
+    dropFtp();
     timer_.stop();
     if (!busy_) return;
     busy_ = false;
@@ -638,21 +738,6 @@ void THTTPClient::onTimer() {
             armTimer(std::min(StartDelay, 1000));
             return;
         }
-        case kRefused:
-            lastError_ = kConnectionTimedOut;
-            phase_ = kIdle;
-            status(
-                QStringLiteral("Connection to host ") + url_.Host() + QStringLiteral(" failed  ."),
-                kInfo);
-            end(kDoneError);
-            return;
-        case kResolvingHost:
-        case kConnecting:
-            resolver_.Cancel(this, kResolveSlot);
-            phase_ = kIdle;
-            status(QStringLiteral("Connection Timed out."), kFinal);
-            end(kDoneTimeOut);
-            return;
         default:
             // Data came since the timer was armed: the silence is counted from the last of it.
             if (const qint64 silence = lastData_.isValid() ? lastData_.elapsed() : TimeOut;
@@ -668,6 +753,7 @@ void THTTPClient::onTimeOutOfSilence() {
     if (!busy_) return;
     if (remaining_ == 0) complete_ = true;
     channel_.reset();
+    dropFtp();
     busy_ = false;
     const Guard guard(this);
     status(complete_ ? completionText(u"  .", false) : QStringLiteral("Connection Timed out."),
@@ -683,6 +769,10 @@ void THTTPClient::finish() {
     busy_ = false;
     timer_.stop();
     channel_.reset();
+    dropOpener();
+    dropFtp();
+    listing_.reset();
+    delete std::exchange(localFile_, nullptr);
     phase_ = kIdle;
 }
 
@@ -716,7 +806,202 @@ void THTTPClient::setHeader(QByteArray text) {
 }
 
 void THTTPClient::status(const QString& text, int kind) {
+    if (kind == kFinal) finalText_ = text;
     emit OnStatus(text, 0, kind);
+}
+
+// --- FTP ----------------------------------------------------------------------------------
+
+void THTTPClient::startFtp() {
+    FtpRequest request;
+    request.host = url_.Host();
+    request.port = url_.Port();
+    request.siteProxy = effectiveProxyType() == 3;
+    request.userName = url_.UserName();
+    request.password = url_.Password();
+    request.anonymousPassword = AnonymousPassword;
+    request.path = url_.Path();
+    request.dir = url_.Dir();
+    request.fileName = url_.FileName();
+    request.directory = url_.DirURL();
+    request.regetPos = regetPos_;
+    request.regetTo = regetTo_;
+    request.curPos = curPos_;
+    request.resumed = resumed_;
+    request.expectedSize = std::exchange(ExpectedSize, -1);
+    if (request.directory) request.expectedSize = 0;
+    request.passive = PassiveFTP;
+    request.autoResume = AutoResume;
+    request.sizeLimitKiB = SizeLimit;
+    request.extendedPassive = controlPeer_.protocol() == QAbstractSocket::IPv6Protocol;
+
+    const Guard guard(this);
+    status((request.siteProxy ? QStringLiteral("Proxy server")
+                              : QStringLiteral("Host ") + url_.Host()) +
+               QStringLiteral(" connected. Waiting for ") + url_.GetURL() + QStringLiteral("."),
+           kInfo);
+    if (!guard.alive()) return;
+    ftp_ = new FtpSession(request);
+    connect(ftp_, &FtpSession::status, this, [this](const QString& text, int kind) { status(text, kind); });
+    connect(ftp_, &FtpSession::protocolText, this,
+            [this](const QString& text, int direction) { protocolText(text, direction); });
+    connect(ftp_, &FtpSession::activity, this, [this] { lastData_.start(); });
+    connect(ftp_, &FtpSession::wantData, this, &THTTPClient::onFtpWantData);
+    ftp_->openListener = [this](const QHostAddress& local) { return listenForFtpData(local); };
+    connect(ftp_, &FtpSession::header, this, &THTTPClient::onFtpHeader);
+    connect(ftp_, &FtpSession::failed, this, [this](const QString& text) { fail(text); });
+    connect(ftp_, &FtpSession::sizeLimitExceeded, this, [this] {
+        finish();
+        complete_ = true;
+        const Guard alive(this);
+        status(QStringLiteral("File size limit exceed."), kFinal);
+        if (alive.alive()) end(kDoneSizeLimit);
+    });
+    connect(ftp_, &FtpSession::finished, this, &THTTPClient::onFtpFinished);
+    connect(ftp_, &FtpSession::controlClosed, this, &THTTPClient::onFtpControlClosed);
+    std::unique_ptr<TcpChannel> control = std::move(channel_);
+    control->disconnect(this);
+    ftp_->begin(std::move(control));
+    armSilenceTimer();
+}
+
+// Passive mode: the data connection goes to the server the control connection reached,
+// whatever address the server named (only its port is taken), or through the same proxy.
+void THTTPClient::onFtpWantData(quint16 port) {
+    dataLeg_ = true;
+    opener().openAlso(port);
+}
+
+// Active mode: the server connects to a port of ours. Through a tunnel it cannot reach us.
+std::optional<quint16> THTTPClient::listenForFtpData(const QHostAddress& local) {
+    if (route().tunnelled()) return std::nullopt;
+    delete std::exchange(listener_, nullptr);
+    listener_ = new FtpActiveListener(this);
+    if (!listener_->listen(local, controlPeer_)) return std::nullopt;
+    connect(listener_, &FtpActiveListener::accepted, this, [this](int fd, const QHostAddress& peer) {
+        listener_->deleteLater();
+        listener_ = nullptr;
+        dataLeg_ = true;
+        channel_ = std::make_unique<TcpChannel>();
+        channel_->setReading(headerDone_ && !suspend_);
+        channel_->adopt(fd, peer);
+        connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
+        connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+        const Guard guard(this);
+        status(QStringLiteral("FTP connection accepted."), kInfo);
+        if (guard.alive() && ftp_) ftp_->dataOpened();
+    });
+    return listener_->port();
+}
+
+void THTTPClient::onFtpHeader(const QByteArray& text) {
+    const HttpResponseHeader header(text);
+    const int code = header.statusCode();
+    if (code == 206) {
+        if (const auto range = header.contentRange()) curPos_ = range->first;
+    } else if (code == 200) {
+        // From the start of the file, whatever was asked.
+        curPos_ = 0;
+    }
+    if (code >= 300) {
+        channel_.reset();
+        dropFtp();
+    }
+    const bool folder = url_.DirURL() && code == 200;
+    const Guard guard(this);
+    interpretHeader(text, nullptr, 0);
+    if (!guard.alive() || !busy_ || !channel_) return;
+    if (folder) listing_.emplace(QDate::currentDate());
+    // The data that arrived meanwhile is read now.
+    channel_->setReading(!suspend_);
+    if (suspend_) readingHeld_ = true;
+    armSilenceTimer();
+}
+
+void THTTPClient::onFtpFinished(bool confirmed) {
+    dropFtp();
+    // Only the server's word makes a transfer of unknown size whole; a known size must also
+    // have arrived to the last byte.
+    if (confirmed && (remaining_ == kUnknown || remaining_ <= 0)) {
+        remaining_ = 0;
+        complete_ = true;
+    } else {
+        lastError_ = kSocketError;
+    }
+    handleClose();
+}
+
+void THTTPClient::onFtpControlClosed() {
+    dropFtp();
+    if (!busy_) return;
+    lastError_ = kSocketError;
+    handleClose();
+}
+
+void THTTPClient::dropFtp() {
+    if (listener_) std::exchange(listener_, nullptr)->deleteLater();
+    if (!ftp_) return;
+    ftp_->disconnect(this);
+    ftp_->abandon();
+    // It may be inside one of its own signals.
+    std::exchange(ftp_, nullptr)->deleteLater();
+}
+
+// --- Local files --------------------------------------------------------------------------
+
+void THTTPClient::startLocalFile() {
+    localFile_ = new LocalFileSource(url_.Path(), regetPos_, regetTo_);
+    const Guard guard(this);
+    const bool found = localFile_->kind() == LocalFileSource::Kind::kFile ||
+                       localFile_->kind() == LocalFileSource::Kind::kFolder;
+    status(QStringLiteral("Local file ") + localFile_->path() +
+               (found ? QStringLiteral(" found.") : QStringLiteral(" not found.")),
+           kInfo);
+    if (!guard.alive()) return;
+    if (localFile_->kind() == LocalFileSource::Kind::kUnreadable) {
+        statusCode_ = 500;
+        fail(QStringLiteral("Failed opening a file: ") + localFile_->errorText());
+        return;
+    }
+    const QByteArray header = localFile_->header();
+    interpretHeader(header, nullptr, 0);
+    if (!guard.alive() || !busy_) return;
+    // The body is read from the event loop, a block at a time, so Suspend holds it.
+    QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
+}
+
+void THTTPClient::readLocalFile() {
+    if (!busy_ || !localFile_) return;
+    if (suspend_) {
+        readingHeld_ = true;
+        return;
+    }
+    const Guard guard(this);
+    for (int reads = 0; reads < kReadsPerEvent && guard.alive() && busy_ && localFile_; ++reads) {
+        char* target = nullptr;
+        qint64 room = 0;
+        if (BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
+        if (!target) {
+            buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
+            target = buffer_.data();
+            room = kReceiveBlockBytes;
+        }
+        const qint64 n = localFile_->read(target, room);
+        if (n < 0) {
+            fail(QStringLiteral("Reading ") + localFile_->path() + QStringLiteral(" failed: ") +
+                 localFile_->errorText());
+            return;
+        }
+        if (n == 0) {
+            // A folder page has no length: it ends here.
+            remaining_ = 0;
+            handleBody(target, 0);
+            return;
+        }
+        handleBody(target, n);
+    }
+    if (guard.alive() && busy_ && localFile_)
+        QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
 }
 
 // `text` comes with its secrets masked: once for the whole block, not line by line.

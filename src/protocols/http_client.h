@@ -9,15 +9,21 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "protocols/chunked_decoder.h"
+#include "protocols/connection_opener.h"
+#include "protocols/ftp_listing.h"
 #include "protocols/http_response_header.h"
 #include "protocols/url_rec.h"
 
 namespace vantrel {
 
+class FtpActiveListener;
+class FtpSession;
 class HostResolver;
+class LocalFileSource;
 class TcpChannel;
 
 // One connection to one server for one address: it resolves the host, connects, sends the
@@ -42,12 +48,14 @@ public:
         kHostNotFound = 3,
         kSocketError = 4,
         kProtocolError = 5,
-        kRangeMismatch = 6,  // a 206 for another range than asked: ranges cannot be trusted
+        kTlsFailure = 6,
+        kRangeMismatch = 7,  // a 206 for another range than asked: ranges cannot be trusted
     };
     // Where a transfer is before it is connected (Phase).
     enum PhaseValue {
         kIdle = 0,
         kResolvingHost = 1,
+        kResolvingTarget = 2,
         kConnecting = 3,
         kRefused = 4,
         kDelaying = 5,
@@ -110,6 +118,12 @@ public:
     QString ProxyUser;
     QString ProxyPassword;
     bool AutoResume = true;
+    // FTP: the data connection is made by the client (passive) rather than by the server.
+    bool PassiveFTP = true;
+    // FTP: the password of an anonymous log-on, an address in e-mail form.
+    QString AnonymousPassword = QStringLiteral("guest@example.com");
+    // A size the owner already knows (FTP skips asking for it); -1 unknown. Taken at Start.
+    qint64 ExpectedSize = -1;
     // Where body bytes are read to, when the owner wants them in place: its free room, the
     // size of that in `room`. OnData then reports data in that room.
     std::function<char*(qint64* room)> BodyBuffer;
@@ -124,7 +138,17 @@ public:
     // Header, parsed.
     const HttpResponseHeader& ResponseHeader() const { return responseHeader_; }
     int LastError() const { return lastError_; }
-    int Phase() const { return phase_; }
+    int Phase() const { return opener_ && phase_ != kDelaying ? opener_->phase() : phase_; }
+    // The server's certificate was refused: trying again cannot help.
+    bool CertificateRefused() const { return certificateRefused_; }
+    // The last final status line (completion, abort, time-out or error text).
+    const QString& FinalText() const { return finalText_; }
+    // Whether a range's end is sent to the server. Without it (FTP) a transfer runs until
+    // the worker stops reading, so one request per section is cheapest; with it a section
+    // may be asked for in parts.
+    bool ClosedRanges() const;
+    // Whether the TLS connection of the last transfer resumed an earlier session.
+    bool ResumedTlsSession() const { return resumedTlsSession_; }
     // Framing bytes (chunk-size lines, line ends) that CurPos counted but no OnData carried,
     // since the transfer began; an owner that reads it may set it back to 0.
     qint64 ChunkedBytes = 0;
@@ -162,13 +186,25 @@ private:
     class Guard;
 
     bool schemeSupported() const;
-    QString connectHostName() const;
-    quint16 connectPort() const;
-    void lookUpAndConnect();
-    void onHostResolved(const QList<QHostAddress>& addresses);
-    void connectToNextAddress();
-    void onConnected();
-    void onConnectFailed();
+    int effectiveProxyType() const;
+    bool ftpDirect() const;
+    ConnectionRoute route() const;
+    ConnectionOpener& opener();
+    void dropOpener();
+    void onOpened();
+    void onOpenFailed(const ConnectionOpener::Problem& problem);
+    void proxyFailure(int status, const QString& text, const QByteArray& reply);
+    void sendRequest();
+    // FTP: the session on the control connection, and the data connection it asks for.
+    void startFtp();
+    void onFtpWantData(quint16 port);
+    std::optional<quint16> listenForFtpData(const QHostAddress& local);
+    void onFtpHeader(const QByteArray& text);
+    void onFtpFinished(bool confirmed);
+    void onFtpControlClosed();
+    void dropFtp();
+    void startLocalFile();
+    void readLocalFile();
     void onReadable();
     void handleBytes(const char* data, qint64 length);
     void collectHeader(const char* data, qint64 length);
@@ -196,14 +232,24 @@ private:
     HostResolver& resolver_;
     TURLRec url_;
     QString credentialsOrigin_;
+    // The connection that carries the answer: the HTTP(S) connection, or FTP's data
+    // connection (its control connection belongs to the session).
     std::unique_ptr<TcpChannel> channel_;
+    // Opens the connections: looking up, connecting, tunnel and TLS.
+    ConnectionOpener* opener_ = nullptr;
+    FtpSession* ftp_ = nullptr;
+    FtpActiveListener* listener_ = nullptr;  // active mode: waits for the server
+    std::optional<FtpListingPage> listing_;
+    LocalFileSource* localFile_ = nullptr;
+    bool dataLeg_ = false;  // channel_ is (or becomes) FTP's data connection
+    QHostAddress controlPeer_;
+    bool certificateRefused_ = false;
+    bool resumedTlsSession_ = false;
+    QString finalText_;
     QTimer timer_;
-    QElapsedTimer connectClock_;
     QElapsedTimer progressClock_;
     // Since the last data (or since reading began): the time-out counts silence from it.
     QElapsedTimer lastData_;
-    QList<QHostAddress> addresses_;
-    int nextAddress_ = 0;
     std::vector<char> buffer_;
 
     bool suspend_ = false;

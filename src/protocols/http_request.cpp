@@ -167,6 +167,9 @@ QString LoggableRequestHeader(const QByteArray& request) {
     const qsizetype end = request.indexOf("\r\n\r\n");
     QString header = QString::fromUtf8(end < 0 ? request : request.left(end + 2));
     header.replace(QLatin1Char('\r'), QString());
+    // An FTP address asked of an HTTP proxy carries its login in the request line.
+    static const QRegularExpression login(QStringLiteral("^(\\S+ [a-zA-Z]+://[^/@ ]*?:)[^/@ ]*@"));
+    header.replace(login, QStringLiteral("\\1***@"));
     return maskSecretFields(std::move(header));
 }
 

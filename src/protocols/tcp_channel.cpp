@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace vantrel {
@@ -47,12 +48,78 @@ bool TcpChannel::connectTo(const QHostAddress& address, quint16 port) {
         return false;
     }
     connecting_ = true;
-    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    peer_ = address;
+    startNotifiers();
     readNotifier_->setEnabled(false);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &TcpChannel::readable);
+    return true;
+}
+
+void TcpChannel::adopt(int fd, const QHostAddress& peer) {
+    close();
+    fd_ = fd;
+    peer_ = peer;
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    startNotifiers();
+    readNotifier_->setEnabled(reading_);
+    writeNotifier_->setEnabled(false);
+}
+
+void TcpChannel::startNotifiers() {
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &TcpChannel::onReadReady);
     writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
     connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &TcpChannel::onWritable);
-    return true;
+}
+
+QHostAddress TcpChannel::localAddress() const {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<sockaddr*>(&storage));
+}
+
+void TcpChannel::onReadReady() {
+    emit readable();
+}
+
+void TcpChannel::onWriteReady() {
+    flush();
+}
+
+void TcpChannel::watchWrites(bool on) {
+    if (writeNotifier_ && !connecting_) writeNotifier_->setEnabled(on);
+}
+
+void TcpChannel::watchReads(bool on) {
+    if (readNotifier_ && !connecting_) readNotifier_->setEnabled(on);
+}
+
+void TcpChannel::readableLater() {
+    if (readableQueued_) return;
+    readableQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readableQueued_ = false;
+            if (reading_ && fd_ >= 0) onReadReady();
+        },
+        Qt::QueuedConnection);
+}
+
+void TcpChannel::unread(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    unread_.prepend(bytes);
+    readableLater();
+}
+
+qint64 TcpChannel::takeUnread(char* buffer, qint64 capacity) {
+    const qint64 n = std::min<qint64>(capacity, unread_.size());
+    std::memcpy(buffer, unread_.constData(), static_cast<size_t>(n));
+    unread_.remove(0, n);
+    if (!unread_.isEmpty()) readableLater();
+    return n;
 }
 
 void TcpChannel::onWritable() {
@@ -71,7 +138,7 @@ void TcpChannel::onWritable() {
         emit connected();
         return;
     }
-    flush();
+    onWriteReady();
 }
 
 void TcpChannel::write(const QByteArray& bytes) {
@@ -97,6 +164,7 @@ void TcpChannel::flush() {
 }
 
 qint64 TcpChannel::read(char* buffer, qint64 capacity) {
+    if (!unread_.isEmpty()) return takeUnread(buffer, capacity);
     if (fd_ < 0) return kClosed;
     while (true) {
         const ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(capacity), 0);
@@ -110,6 +178,7 @@ qint64 TcpChannel::read(char* buffer, qint64 capacity) {
 void TcpChannel::setReading(bool on) {
     reading_ = on;
     if (readNotifier_ && !connecting_) readNotifier_->setEnabled(on);
+    if (on && !unread_.isEmpty()) readableLater();
 }
 
 void TcpChannel::close() {
@@ -119,6 +188,7 @@ void TcpChannel::close() {
     fd_ = -1;
     connecting_ = false;
     pending_.clear();
+    unread_.clear();
 }
 
 quint32 scopeIndex(const QString& scope) {

@@ -11,6 +11,19 @@ namespace {
 
 // --- Requests -------------------------------------------------------------------------------
 
+// An FTP address asked of an HTTP proxy holds its login; the log shows the user, never the
+// password.
+TEST(HttpRequest, TheLogNeverShowsAnFtpPasswordInTheRequestLine) {
+    HttpRequestFields fields;
+    ASSERT_TRUE(fields.url.SetURL("ftp://me:s3cr%40t@ftp.example/pub/f.zip"));
+    fields.proxyType = 1;
+    const QByteArray request = BuildHttpRequest(fields);
+    ASSERT_TRUE(request.startsWith("GET ftp://me:s3cr%40t@ftp.example/pub/f.zip HTTP/1.1\r\n"));
+    const QString logged = LoggableRequestHeader(request);
+    EXPECT_TRUE(logged.startsWith("GET ftp://me:***@ftp.example/pub/f.zip HTTP/1.1\n")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("s3cr"));
+}
+
 HttpRequestFields fieldsFor(const QString& address) {
     HttpRequestFields fields;
     EXPECT_TRUE(fields.url.SetURL(address));

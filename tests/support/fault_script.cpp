@@ -11,6 +11,14 @@ FaultScript& FaultScript::expectRequest() {
     return add({Step::Kind::ExpectRequest, {}, 0});
 }
 
+FaultScript& FaultScript::expectLine() {
+    return add({Step::Kind::ExpectLine, {}, 0});
+}
+
+FaultScript& FaultScript::expectBytes(int count) {
+    return add({Step::Kind::ExpectBytes, {}, count});
+}
+
 FaultScript& FaultScript::send(const QByteArray& bytes) {
     return add({Step::Kind::Send, bytes, 0});
 }

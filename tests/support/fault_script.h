@@ -12,15 +12,20 @@ namespace vantrel::test {
 class FaultScript {
 public:
     struct Step {
-        enum class Kind { ExpectRequest, Send, Pause, Stall, Close, Reset };
+        enum class Kind { ExpectRequest, ExpectLine, ExpectBytes, Send, Pause, Stall, Close, Reset };
         Kind kind;
         QByteArray bytes;  // Send
-        int ms = 0;        // Pause
+        int ms = 0;        // Pause; ExpectBytes: the count
     };
 
     // Waits for a request: the bytes through the blank line, then Content-Length more when the
     // request declares it. The server records them (FaultServer::requests()).
     FaultScript& expectRequest();
+    // Waits for one line (through its "\n"), as an FTP client sends its commands; recorded
+    // like a request.
+    FaultScript& expectLine();
+    // Waits for `count` bytes (a binary handshake); recorded like a request.
+    FaultScript& expectBytes(int count);
     FaultScript& send(const QByteArray& bytes);
     // Sends each piece on its own with `gapMs` between them, so that a client reading in the
     // same event loop sees every piece in a separate read.

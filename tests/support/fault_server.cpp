@@ -115,6 +115,21 @@ void FaultServer::advance(Connection& c) {
                 }
                 break;
             }
+            case Kind::ExpectLine: {
+                const qsizetype end = c.received.indexOf('\n');
+                if (end < 0) return;  // resumes on readyRead
+                requests_.append(c.received.left(end + 1));
+                c.received.remove(0, end + 1);
+                ++c.next;
+                break;
+            }
+            case Kind::ExpectBytes: {
+                if (c.received.size() < step.ms) return;  // resumes on readyRead
+                requests_.append(c.received.left(step.ms));
+                c.received.remove(0, step.ms);
+                ++c.next;
+                break;
+            }
             case Kind::Send:
                 ++c.next;
                 c.socket->write(step.bytes);

@@ -35,7 +35,9 @@ NginxServer::~NginxServer() {
 }
 
 QString NginxServer::url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return (tls_ ? QStringLiteral("https://localhost:%1%2") : QStringLiteral("http://127.0.0.1:%1%2"))
+        .arg(port_)
+        .arg(path);
 }
 
 QString NginxServer::root() const {
@@ -61,6 +63,12 @@ QByteArray NginxServer::config(const Options& options) const {
     }
     server += options.serverDirectives;
 
+    QByteArray tls;
+    if (!options.tlsCertificate.isEmpty()) {
+        tls = "        ssl_certificate " + quoted(options.tlsCertificate) +
+              ";\n        ssl_certificate_key " + quoted(options.tlsKey) +
+              ";\n        ssl_session_cache shared:vantrel:1m;\n        ssl_protocols TLSv1.2 TLSv1.3;\n";
+    }
     QByteArray http;
     if (options.gzip) {
         http +=
@@ -104,13 +112,13 @@ QByteArray NginxServer::config(const Options& options) const {
            "    }\n"
            "    default_type application/octet-stream;\n"
            "    log_format vantrel escape=default "
-           "\"$request\\t$status\\t$body_bytes_sent\\t$http_range\";\n"
+           "\"$request\\t$status\\t$body_bytes_sent\\t$http_range\\t$ssl_session_reused\";\n"
            "    access_log " +
            quoted(d + "/logs/access.log") + " vantrel;\n" + http +
            "    server {\n"
            "        listen 127.0.0.1:" +
-           QByteArray::number(port_) +
-           ";\n"
+           QByteArray::number(port_) + (options.tlsCertificate.isEmpty() ? "" : " ssl") +
+           ";\n" + tls +
            "        server_name localhost;\n"
            "        root " +
            quoted(root()) + ";\n" + server +
@@ -129,6 +137,7 @@ bool NginxServer::start() {
 bool NginxServer::start(const Options& options) {
     stop();
     error_.clear();
+    tls_ = !options.tlsCertificate.isEmpty();
     if (!installed()) {
         error_ = QStringLiteral("nginx is not installed at %1").arg(kBinary);
         return false;
@@ -191,7 +200,9 @@ bool NginxServer::answers() {
     QByteArray reply;
     while (!reply.contains("\r\n\r\n") && probe.waitForReadyRead(500))
         reply += probe.readAll();
-    return reply.startsWith("HTTP/1.1 204") && reply.contains("\r\nServer: nginx");
+    // A TLS port answers a plain request with its own 400.
+    return reply.startsWith(tls_ ? "HTTP/1.1 400" : "HTTP/1.1 204") &&
+           reply.contains("\r\nServer: nginx");
 }
 
 void NginxServer::stop() {
@@ -228,8 +239,9 @@ QList<NginxServer::AccessEntry> NginxServer::accessLog(qsizetype atLeast) const 
         if (!file.open(QIODevice::ReadOnly)) return false;
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != 4) continue;
-            entries.append({fields[0], fields[1].toInt(), fields[2].toLongLong(), fields[3]});
+            if (fields.size() != 5) continue;
+            entries.append({fields[0], fields[1].toInt(), fields[2].toLongLong(), fields[3],
+                            fields[4] == "r"});
         }
         return entries.size() >= atLeast;
     });

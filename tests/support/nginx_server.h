@@ -41,6 +41,10 @@ public:
         QByteArray limitRate;         // limit_rate per connection, e.g. "64k"
         QByteArray serverDirectives;  // more text inside server { }: location blocks...
         QByteArray httpDirectives;    // more text inside http { }
+        // TLS: the server's certificate and key (PEM files); url() then names
+        // "https://localhost", and sessions are cached and resumable.
+        QString tlsCertificate;
+        QString tlsKey;
     };
 
     // One line of the access log.
@@ -49,6 +53,7 @@ public:
         int status = 0;
         qint64 bodyBytesSent = 0;
         QByteArray range;  // the request's Range header, "-" when it had none
+        bool sessionReused = false;  // TLS: the connection resumed a session
     };
 
     static constexpr const char* kBinary = "/usr/sbin/nginx";
@@ -68,7 +73,7 @@ public:
     QString errorString() const { return error_; }
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (with TLS "https://localhost:<port>") followed by `path`.
     QString url(const QString& path = QStringLiteral("/")) const;
     // The document root, without a trailing "/". Files may be added before or after start().
     QString root() const;
@@ -90,6 +95,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    bool tls_ = false;
     QString error_;
 };
 
