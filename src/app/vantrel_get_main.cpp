@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "archive/headless_preview.h"
 #include "common/settings_record.h"
@@ -67,15 +68,28 @@ QString progressText(TDClass& job) {
            QStringLiteral("  ") + rate;
 }
 
+// Stops the work on SIGINT, SIGTERM or SIGHUP and keeps the first signal for the exit code.
+class StopOnTermination {
+public:
+    explicit StopOnTermination(std::function<void()> stop) {
+        QObject::connect(&watcher_, &TerminationSignals::received,
+                         [this, stop = std::move(stop)](int signalNumber) {
+                             if (first_ == 0) first_ = signalNumber;
+                             stop();
+                         });
+    }
+    // 128 + the signal when one arrived, else `otherwise`.
+    int exitCode(int otherwise) const { return first_ ? 128 + first_ : otherwise; }
+
+private:
+    TerminationSignals watcher_;
+    int first_ = 0;
+};
+
 // Records a stream to its end, or until SIGINT or SIGTERM, which finish the file.
 int recordStream(QCoreApplication& app, const StreamDownload::Options& options, bool quiet) {
     StreamDownload stream(options);
-    int stopSignal = 0;
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, [&](int signalNumber) {
-        if (stopSignal == 0) stopSignal = signalNumber;
-        stream.stop();
-    });
+    const StopOnTermination termination([&stream] { stream.stop(); });
     QObject::connect(&stream, &StreamDownload::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -98,7 +112,7 @@ int recordStream(QCoreApplication& app, const StreamDownload::Options& options, 
         case StreamDownload::Result::kStopped:
             if (!stream.finishedPath().isEmpty())
                 std::printf("%s\n", qPrintable(stream.finishedPath()));
-            return 128 + (stopSignal ? stopSignal : SIGINT);
+            return termination.exitCode(128 + SIGINT);
         default:
             printError(stream.error());
             return 1;
@@ -192,12 +206,7 @@ int main(int argc, char** argv) {
     });
     progress.start(250);
 
-    int stopSignal = 0;
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, [&](int signalNumber) {
-        if (stopSignal == 0) stopSignal = signalNumber;
-        download.stop();
-    });
+    const StopOnTermination termination([&download] { download.stop(); });
     QObject::connect(&download, &SingleDownload::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
@@ -225,7 +234,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.exec();
-    if (previewExit >= 0) return stopSignal ? 128 + stopSignal : previewExit;
+    if (previewExit >= 0) return termination.exitCode(previewExit);
     if (terminal && !quiet) std::fputs("\r\033[K", stderr);
 
     switch (download.result()) {
@@ -233,9 +242,9 @@ int main(int argc, char** argv) {
             std::printf("%s\n", qPrintable(download.finishedPath()));
             return 0;
         case SingleDownload::Result::kStopped:
-            return stopSignal ? 128 + stopSignal : 1;
+            return termination.exitCode(1);
         default:
             printError(download.error());
-            return stopSignal ? 128 + stopSignal : 1;
+            return termination.exitCode(1);
     }
 }
