@@ -10,13 +10,16 @@
 #include "engine/unique_free_name.h"
 #include "protocols/proposed_file_name.h"
 #include "protocols/streaming/av_stream_recorder.h"
+#include "protocols/streaming/mms_http_recorder.h"
 
 namespace vantrel {
 
 bool StreamDownload::isStream(const QString& url) {
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
-    if (scheme == QLatin1String("rtsp") || scheme == QLatin1String("mmst")) return true;
+    if (scheme == QLatin1String("rtsp") || scheme == QLatin1String("mmst") ||
+        scheme == QLatin1String("mms"))
+        return true;
     const QString path = parsed.path().toLower();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            (path.endsWith(QLatin1String(".m3u8")) || path.endsWith(QLatin1String(".mpd")));
@@ -39,34 +42,47 @@ bool StreamDownload::start() {
     for (const char* playlist : {".m3u8", ".mpd"})
         if (name.endsWith(QLatin1String(playlist), Qt::CaseInsensitive))
             name.chop(static_cast<int>(std::strlen(playlist)));
+    const bool windowsMedia = QUrl(options_.url).scheme().toLower() == QLatin1String("mms");
+    // Windows Media over HTTP is saved as ASF, as it comes.
+    if (windowsMedia && !AvStreamRecorder::hasMediaExtension(name)) name += QStringLiteral(".asf");
     // A recording never replaces an earlier one.
     const QString folder = QDir(options_.folder).absolutePath() + QLatin1Char('/');
     name = UniqueFreeName(folder, name, QString());
 
-    AvStreamRecorder::Options recording;
-    recording.url = options_.url;
-    recording.outputPath = folder + name;
-    recording.silenceTimeoutMs = std::max(1, settings->HTTPTimeOut) * 1000;
-    recording.caFile = AvStreamRecorder::systemCaFile();
-    recorder_ = std::make_unique<AvStreamRecorder>(recording);
-    connect(recorder_.get(), &AvStreamRecorder::progress, this,
+    const int silenceMs = std::max(1, settings->HTTPTimeOut) * 1000;
+    if (windowsMedia) {
+        MmsHttpRecorder::Options recording;
+        recording.url = options_.url;
+        recording.outputPath = folder + name;
+        recording.timeOutMs = silenceMs;
+        recording.attempts = settings->Attempts;
+        recorder_ = std::make_unique<MmsHttpRecorder>(recording);
+    } else {
+        AvStreamRecorder::Options recording;
+        recording.url = options_.url;
+        recording.outputPath = folder + name;
+        recording.silenceTimeoutMs = silenceMs;
+        recording.caFile = AvStreamRecorder::systemCaFile();
+        recorder_ = std::make_unique<AvStreamRecorder>(recording);
+    }
+    connect(recorder_.get(), &StreamRecorder::progress, this,
             [this](qint64 media, qint64 length) {
                 mediaMs_ = media;
                 durationMs_ = length;
             });
-    connect(recorder_.get(), &AvStreamRecorder::finished, this,
-            [this](AvStreamRecorder::Outcome outcome, const QString& error, const QString& path) {
+    connect(recorder_.get(), &StreamRecorder::finished, this,
+            [this](StreamRecorder::Outcome outcome, const QString& error, const QString& path) {
                 path_ = path;
                 switch (outcome) {
-                    case AvStreamRecorder::Outcome::kEnded:
+                    case StreamRecorder::Outcome::kEnded:
                         result_ = Result::kComplete;
                         break;
-                    case AvStreamRecorder::Outcome::kSilent:
+                    case StreamRecorder::Outcome::kSilent:
                         // A silence after enough media is the stream's end.
                         result_ = mediaMs_ > 30000 ? Result::kComplete : Result::kFailed;
                         error_ = QStringLiteral("Stream timeout happened.");
                         break;
-                    case AvStreamRecorder::Outcome::kStopped:
+                    case StreamRecorder::Outcome::kStopped:
                         result_ = Result::kStopped;
                         break;
                     default:

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-class AvStreamRecorder;
+class StreamRecorder;
 
 // Records one stream into a file without a window: the file is the target itself (a stream
 // has no ranges to resume and no index), progress is media time, and a stop finishes the
@@ -22,7 +22,7 @@ public:
     };
     enum class Result { kRunning, kComplete, kStopped, kFailed };
 
-    // Addresses recorded as streams: RTSP, MMS over TCP, HLS and DASH playlists.
+    // Addresses recorded as streams: RTSP, MMS over HTTP and over TCP, HLS and DASH playlists.
     static bool isStream(const QString& url);
 
     explicit StreamDownload(Options options, QObject* parent = nullptr);
@@ -42,7 +42,7 @@ signals:
 
 private:
     Options options_;
-    std::unique_ptr<AvStreamRecorder> recorder_;
+    std::unique_ptr<StreamRecorder> recorder_;
     Result result_ = Result::kRunning;
     QString error_;
     QString path_;

@@ -1,5 +1,6 @@
-// vantrel-get records streams from servers on loopback: an HLS set served by nginx and RTSP
-// from gst-rtsp-server, both made from ffmpeg clips of a few seconds. The oracle is the
+// vantrel-get records streams from servers on loopback: an HLS set served by nginx, RTSP
+// from gst-rtsp-server and Windows Media over HTTP from a scripted server, all made from
+// ffmpeg clips of a few seconds. The oracle is the
 // decoded frames: ffmpeg's frame checksums of the recording equal those of the source.
 
 #include <gtest/gtest.h>
@@ -42,6 +43,17 @@ Outcome runToEnd(const QString& program, const QStringList& arguments, int timeo
 bool haveFfmpeg() {
     return !QStandardPaths::findExecutable("ffmpeg").isEmpty() &&
            !QStandardPaths::findExecutable("ffprobe").isEmpty();
+}
+
+// Three seconds of H.264 without B-frames (a key frame each second) and AAC, written by
+// ffmpeg with the output arguments given (the muxer's options and the file).
+Outcome makeAvClip(const QStringList& output) {
+    return runToEnd("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i",
+                                          "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=44100", "-t", "3",
+                                          "-c:v", "libx264", "-bf", "0", "-g", "25", "-c:a",
+                                          "aac"} +
+                                  output);
 }
 
 // The decoded frames of a media file, per stream: each frame's size and checksum, in order
@@ -87,34 +99,9 @@ TEST_F(StreamRecordingTest, AnHlsSetIsRecordedFrameForFrame) {
     ASSERT_NO_FATAL_FAILURE(startNginx());
     const QString set = nginx.root() + "/live";
     QDir().mkpath(set);
-    // H.264 without B-frames and AAC, in one-second segments.
-    const Outcome made = runToEnd("ffmpeg", {"-v",
-                                             "error",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "testsrc=size=320x240:rate=25",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "sine=frequency=440:sample_rate=44100",
-                                             "-t",
-                                             "3",
-                                             "-c:v",
-                                             "libx264",
-                                             "-bf",
-                                             "0",
-                                             "-g",
-                                             "25",
-                                             "-c:a",
-                                             "aac",
-                                             "-f",
-                                             "hls",
-                                             "-hls_time",
-                                             "1",
-                                             "-hls_playlist_type",
-                                             "vod",
-                                             set + "/index.m3u8"});
+    // In one-second segments.
+    const Outcome made = makeAvClip(
+        {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", set + "/index.m3u8"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
     const Outcome result = vantrelGet({nginx.url("/live/index.m3u8")});
@@ -167,27 +154,7 @@ TEST_F(StreamRecordingTest, RtspClipsAreRecordedFrameForFrame) {
         GTEST_SKIP() << "ffmpeg or gst-rtsp-server is missing (scripts/setup.sh installs them)";
     const QString clips = home.path() + "/clips";
     QDir().mkpath(clips);
-    const Outcome video = runToEnd("ffmpeg", {"-v",
-                                              "error",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "testsrc=size=320x240:rate=25",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "sine=frequency=440:sample_rate=44100",
-                                              "-t",
-                                              "3",
-                                              "-c:v",
-                                              "libx264",
-                                              "-bf",
-                                              "0",
-                                              "-g",
-                                              "25",
-                                              "-c:a",
-                                              "aac",
-                                              clips + "/av.mp4"});
+    const Outcome video = makeAvClip({clips + "/av.mp4"});
     ASSERT_EQ(video.exitCode, 0) << video.err.toStdString();
     const Outcome audio = runToEnd(
         "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100", "-t",
@@ -246,6 +213,135 @@ TEST_F(StreamRecordingTest, ALiveStreamStoppedBySigintIsAPlayableFile) {
                                                "-of", "csv=p=0", out() + "/radio.mp3"});
     EXPECT_EQ(probe.exitCode, 0);
     EXPECT_GT(probe.out.trimmed().toDouble(), 0.5);
+}
+
+// The scripted Windows Media over HTTP server (mms_server.py) on a free port, serving one
+// ASF file; `log()` holds the requests it got and what it answered.
+class MmsServer {
+public:
+    bool start(const QString& asf, const QString& logPath, const QStringList& options = {}) {
+        port_ = test::unusedLoopbackPort();
+        logPath_ = logPath;
+        process_.start("/usr/bin/python3", QStringList{MMS_SERVER_SCRIPT, QString::number(port_),
+                                                       asf, logPath} +
+                                               options);
+        if (!process_.waitForStarted(10000)) return false;
+        return QTest::qWaitFor([&] { return process_.readAllStandardOutput().contains("ready"); },
+                               20000);
+    }
+    ~MmsServer() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    QString url(const QString& path) const { return "mms" + httpUrl(path).mid(4); }
+    QString httpUrl(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    }
+    // Each request with the server's answer ("=> ..."), in order.
+    QStringList requests() const {
+        QFile file(logPath_);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList parts = QString::fromLatin1(file.readAll()).split("\n\n", Qt::SkipEmptyParts);
+        if (!parts.isEmpty()) parts.removeFirst();  // the send times
+        return parts;
+    }
+    // The send time of every packet of the file served.
+    QStringList sendTimes() const {
+        QFile file(logPath_);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(file.readLine().trimmed()).section(' ', 1).split(',');
+    }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+    QString logPath_;
+};
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(StreamRecordingTest, WindowsMediaOverHttpIsRecordedAndAResumeEqualsAnUnbrokenRun) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed (scripts/setup.sh installs it)";
+    const QString source = home.path() + "/clip.asf";
+    const Outcome made =
+        runToEnd("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                            "-t", "4", "-c:a", "wmav2", "-b:a", "128k", source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    MmsServer whole;
+    ASSERT_TRUE(whole.start(source, home.path() + "/whole.log"));
+    const Outcome unbroken = vantrelGet({whole.url("/clip.asf")});
+    ASSERT_EQ(unbroken.exitCode, 0) << unbroken.err.toStdString();
+    const QString recording = out() + "/clip.asf";
+    EXPECT_EQ(unbroken.out.trimmed(), recording.toUtf8());
+    // The probe learns the header; play names the client id the probe was given.
+    const QStringList asked = whole.requests();
+    ASSERT_EQ(asked.size(), 2) << asked.join("\n").toStdString();
+    // The worker names the whole address in a request of its own header lines.
+    EXPECT_TRUE(asked[0].startsWith("GET " + whole.httpUrl("/clip.asf") + " HTTP/"));
+    EXPECT_TRUE(asked[0].contains("stream-time=0,stream-offset=0:0,"));
+    EXPECT_FALSE(asked[0].contains("xPlayStrm"));
+    EXPECT_TRUE(asked[1].contains("Pragma: xPlayStrm=1\n"));
+    EXPECT_TRUE(asked[1].contains("Pragma: client-id=4711\n"));
+    EXPECT_TRUE(asked[1].contains(",stream-time=0,"));
+    EXPECT_TRUE(asked[1].contains("User-Agent: NSPlayer/11.0.5721.5145\n"));
+    EXPECT_FALSE(asked[1].contains("Range:"));
+    // The file is the source's header and packets, then the index of its packets.
+    const QByteArray sourceBytes = contents(source);
+    const QByteArray recorded = contents(recording);
+    ASSERT_GT(sourceBytes.size(), 20 * 3200);
+    EXPECT_TRUE(recorded.startsWith(sourceBytes));
+    EXPECT_GT(recorded.size(), sourceBytes.size() + 56);
+    const auto frames = frameChecksums(recording);
+    ASSERT_GT(frames.value(0).size(), 50);
+    EXPECT_EQ(frames, frameChecksums(source));
+
+    // Connections that end inside a packet: the file keeps its whole packets, play is asked
+    // again from the last one's time, and the result is the unbroken run's byte for byte.
+    MmsServer breaking;
+    ASSERT_TRUE(breaking.start(source, home.path() + "/breaking.log", {"--close-after", "7,5"}));
+    const Outcome resumed = vantrelGet({"-o", "resumed.asf", breaking.url("/clip.asf")});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    const QStringList again = breaking.requests();
+    ASSERT_EQ(again.size(), 4) << again.join("\n").toStdString();
+    EXPECT_TRUE(again[1].endsWith("=> packets 0..6 cut"));
+    const QStringList times = breaking.sendTimes();
+    ASSERT_GT(times.size(), 12);
+    EXPECT_TRUE(again[2].contains(",stream-time=" + times[6] + ",")) << again[2].toStdString();
+    EXPECT_TRUE(again[2].contains("Pragma: client-id=4711\n"));
+    // The second break: its last whole packet is where the third connection starts.
+    const auto cut = QRegularExpression("=> packets \\d+\\.\\.(\\d+) cut$").match(again[2]);
+    ASSERT_TRUE(cut.hasMatch()) << again[2].toStdString();
+    EXPECT_TRUE(again[3].contains(",stream-time=" + times.value(cut.captured(1).toInt()) + ","))
+        << again[3].toStdString();
+    EXPECT_EQ(contents(out() + "/resumed.asf"), recorded);
+}
+
+TEST_F(StreamRecordingTest, WindowsMediaRefusedIsAClearFailure) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed (scripts/setup.sh installs it)";
+    const QString source = home.path() + "/clip.asf";
+    ASSERT_EQ(runToEnd("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:a",
+                                  "wmav2", source})
+                  .exitCode,
+              0);
+    for (const char* status : {"404", "403"}) {
+        MmsServer server;
+        ASSERT_TRUE(server.start(source, home.path() + "/" + status + ".log", {"--status", status}));
+        const Outcome refused = vantrelGet({server.url("/clip.asf;more")});
+        EXPECT_EQ(refused.exitCode, 1) << status;
+        EXPECT_TRUE(refused.err.contains(status)) << refused.err.toStdString();
+        // A 404 to an address with ";" is asked again without what follows it.
+        const QStringList asked = server.requests();
+        ASSERT_EQ(asked.size(), QString(status) == "404" ? 2 : 1) << status;
+        if (asked.size() == 2) {
+            EXPECT_TRUE(asked[1].startsWith("GET " + server.httpUrl("/clip.asf") + " HTTP/"));
+        }
+        EXPECT_FALSE(QFile::exists(out() + "/clip.asf;more"));
+        EXPECT_TRUE(QDir(out()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(StreamRecordingTest, NoServerOrAWebServerIsAClearFailure) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QList>
 #include <QUuid>
 
 #include "protocols/streaming/asf_header.h"
+#include "protocols/http_response_header.h"
 #include "protocols/streaming/mms_framing.h"
+#include "protocols/streaming/mms_http_stream.h"
 #include "protocols/streaming/stream_fallback.h"
 #include "protocols/streaming/stream_silence.h"
 #include "protocols/streaming/ultravox_framing.h"
@@ -180,6 +183,155 @@ TEST(AsfPacket, SendTimeIndexBitAndTheSimpleIndex) {
     EXPECT_EQ(index.right(6), QByteArray("\x09\x00\x00\x00\x01\x00", 6));
     EXPECT_EQ(Asf::simpleIndex({}, true).size(), 56 + 6);
     EXPECT_EQ(Asf::simpleIndex({}, false).size(), 56);
+}
+
+// A data packet of `length` bytes sent at `sendMs`; `keyFrame` leaves the 0x40 bit of its
+// fourth byte clear, which puts it in the index. (The bit also says that a 2-byte packet
+// length follows the flags.)
+QByteArray asfPacket(quint32 sendMs, bool keyFrame, qsizetype length = 40) {
+    QByteArray packet("\x82\x00\x00", 3);
+    packet.append(keyFrame ? '\x0A' : '\x4A');
+    packet.append('\x5D');
+    if (!keyFrame) put(packet, length, 2);
+    packet.append('\x01');  // sequence
+    packet.append('\x00');  // padding length
+    put(packet, sendMs, 4);
+    put(packet, 100, 2);
+    return packet.leftJustified(length, 'p');
+}
+
+TEST(MmsHttpStream, RequestsOfTheProbeAndOfPlay) {
+    const QString probe = MmsHttpStream::probeRequest();
+    EXPECT_TRUE(probe.contains("User-Agent: NSPlayer/11.0.5721.5145\r\n"));
+    EXPECT_TRUE(probe.contains("stream-time=0,stream-offset=0:0,request-context=1,max-duration=0"));
+    EXPECT_FALSE(probe.contains("xPlayStrm"));
+    EXPECT_TRUE(probe.endsWith("Connection: Close\r\n"));
+
+    const QString onDemand = MmsHttpStream::playRequest("7731", 12345, true);
+    EXPECT_TRUE(onDemand.contains(
+        "Pragma: no-cache,rate=1.000000,stream-time=12345,stream-offset=4294967295:4294967295,"
+        "request-context=1,max-duration=0\r\n"));
+    EXPECT_TRUE(onDemand.contains("Pragma: client-id=7731\r\n"));
+    EXPECT_TRUE(onDemand.contains("Pragma: xPlayStrm=1\r\n"));
+
+    const QString live = MmsHttpStream::playRequest({}, 12345, false);
+    EXPECT_TRUE(live.contains("Pragma: no-cache,rate=1.000000,request-context=1\r\n"));
+    EXPECT_FALSE(live.contains("client-id"));
+    EXPECT_FALSE(live.contains("stream-time"));
+}
+
+TEST(MmsHttpStream, WhatAnAnswerMeans) {
+    struct Case {
+        const char* what;
+        const char* header;
+        bool stream, broadcast;
+        const char* clientId;
+    };
+    const Case cases[] = {
+        {"on demand", "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.ms.wms-hdr.asfv1\r\n"
+                      "Pragma: no-cache,client-id=3320437,features=\"seekable,stridable\"\r\n"
+                      "Pragma: client-id=999\r\n",
+         true, false, "3320437"},
+        {"live", "HTTP/1.0 200 OK\r\nContent-Type: application/x-mms-framed\r\n"
+                 "Pragma: features=\"broadcast,playlist\"\r\n",
+         true, true, ""},
+        {"features alone", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nPragma: features=\"\"\r\n",
+         true, false, ""},
+        {"a type with parameters", "HTTP/1.0 200 OK\r\nContent-Type: Application/Octet-Stream; x=1\r\n",
+         true, false, ""},
+        {"an ASF file is a plain file", "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n", false,
+         false, ""},
+        {"a web page", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", false, false, ""},
+        {"an error", "HTTP/1.0 404 Not Found\r\nContent-Type: application/octet-stream\r\n", false,
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto answer = MmsHttpStream::answer(HttpResponseHeader(QByteArray(c.header) + "\r\n"));
+        EXPECT_EQ(answer.stream, c.stream) << c.what;
+        EXPECT_EQ(answer.broadcast, c.broadcast) << c.what;
+        EXPECT_EQ(answer.clientId, QString(c.clientId)) << c.what;
+    }
+}
+
+// The header as a "$H" frame carries the Data Object's 50-byte head after the header.
+QByteArray headerWithDataHead(quint32 packetSize) {
+    return asfHeader(packetSize, packetSize) + QByteArray(50, 'd');
+}
+
+TEST(MmsHttpStream, FramesBecomeAnAsfFileWhateverTheReads) {
+    const QByteArray header = headerWithDataHead(64);
+    const QByteArray body = mmsFrame('H', header) + mmsFrame('D', asfPacket(0, true), 0) +
+                            mmsFrame('M', "metadata") + mmsFrame('D', asfPacket(500, false, 64), 1) +
+                            mmsFrame('D', asfPacket(1000, true), 2) + mmsFrame('E', "") +
+                            mmsFrame('D', asfPacket(1500, true), 3);
+    QByteArray expected = header + asfPacket(0, true).leftJustified(64, '\0') +
+                          asfPacket(500, false, 64) + asfPacket(1000, true).leftJustified(64, '\0');
+    for (qsizetype split = 0; split <= body.size(); ++split) {
+        QByteArray file;
+        MmsHttpStream stream({}, [&](QByteArrayView b) { file.append(b); });
+        EXPECT_NE(stream.feed(QByteArrayView(body).first(split)), MmsHttpStream::Result::kError);
+        EXPECT_EQ(stream.feed(QByteArrayView(body).sliced(split)), MmsHttpStream::Result::kEnded)
+            << split;
+        ASSERT_EQ(file, expected) << "split at " << split;
+        EXPECT_EQ(stream.mediaMs(), 1000);
+        EXPECT_EQ(stream.packetsWritten(), 3u);
+        EXPECT_EQ(stream.index(false), Asf::simpleIndex({0, 2}, false));
+    }
+}
+
+TEST(MmsHttpStream, AResumeCutsThePartialPacketAndSkipsWhatTheFileHolds) {
+    const QByteArray header = headerWithDataHead(64);
+    QByteArray saved = header + asfPacket(0, true, 64) + asfPacket(400, false, 64) +
+                       asfPacket(800, true, 64) + asfPacket(1200, false, 64).first(30);
+    QBuffer file(&saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const auto point = MmsHttpStream::resumePoint(file);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->keepBytes, header.size() + 3 * 64);
+    EXPECT_EQ(point->packets, 3u);
+    EXPECT_EQ(point->streamTimeMs, 800);
+    EXPECT_EQ(point->indexedPackets, (QList<quint32>{0, 2}));
+
+    // The server answers from the last whole packet's time: header again, packet 2 again.
+    MmsHttpStream::Options from;
+    from.writeHeader = false;
+    from.packetsHeld = point->packets;
+    from.properties = point->properties;
+    from.indexedPackets = point->indexedPackets;
+    QByteArray more;
+    MmsHttpStream stream(from, [&](QByteArrayView b) { more.append(b); });
+    EXPECT_EQ(stream.feed(mmsFrame('H', header) + mmsFrame('D', asfPacket(800, true, 64), 2) +
+                          mmsFrame('D', asfPacket(1200, false, 64), 3) + mmsFrame('E', "")),
+              MmsHttpStream::Result::kEnded);
+    EXPECT_EQ(more, asfPacket(1200, false, 64));
+    EXPECT_EQ(stream.index(false), Asf::simpleIndex({0, 2}, false));
+
+    // Without a whole header, or packets of no fixed size, there is nothing to go on from.
+    QByteArray cut = header.first(header.size() - 60);
+    QBuffer cutFile(&cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(MmsHttpStream::resumePoint(cutFile));
+    QByteArray unpadded = asfHeader(64, 128) + QByteArray(50, 'd') + asfPacket(0, true);
+    QBuffer unpaddedFile(&unpadded);
+    ASSERT_TRUE(unpaddedFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(MmsHttpStream::resumePoint(unpaddedFile));
+}
+
+TEST(MmsHttpStream, BodiesThatCannotBeRecorded) {
+    const struct {
+        const char* what;
+        QByteArray body;
+    } cases[] = {
+        {"data before the header", mmsFrame('D', asfPacket(0, true))},
+        {"a packet longer than the size",
+         mmsFrame('H', headerWithDataHead(64)) + mmsFrame('D', asfPacket(0, true, 65))},
+        {"no framing", QByteArray("<html>not a stream</html>")},
+    };
+    for (const auto& c : cases) {
+        MmsHttpStream stream({}, [](QByteArrayView) {});
+        EXPECT_EQ(stream.feed(c.body), MmsHttpStream::Result::kError) << c.what;
+        EXPECT_FALSE(stream.error().isEmpty()) << c.what;
+    }
 }
 
 QByteArray uvxFrame(int messageClass, const QByteArray& payload, bool leadingZero = false) {

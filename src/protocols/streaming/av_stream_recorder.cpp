@@ -93,7 +93,7 @@ struct PacketFree {
 }  // namespace
 
 AvStreamRecorder::AvStreamRecorder(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {}
+    : StreamRecorder(parent), options_(std::move(options)) {}
 
 AvStreamRecorder::~AvStreamRecorder() {
     stop();

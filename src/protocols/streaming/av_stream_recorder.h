@@ -1,20 +1,19 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <thread>
+
+#include "protocols/streaming/stream_recorder.h"
 
 namespace vantrel {
 
 // Records a stream that FFmpeg's libavformat can open (RTSP, HLS and DASH playlists) into a
 // file, copying the packets without decoding them, on a thread of its own. The container
 // follows the content: an MP3-only stream is saved as raw MP3, Windows Media as ASF,
-// RealMedia as RealMedia, anything else as Matroska. The file is always finished (its
-// trailer written), whether the stream ends, the user stops it or it falls silent, so that
-// what was recorded plays.
-class AvStreamRecorder : public QObject {
+// RealMedia as RealMedia, anything else as Matroska. The trailer is always written.
+class AvStreamRecorder : public StreamRecorder {
     Q_OBJECT
 
 public:
@@ -29,29 +28,19 @@ public:
         // verified, which libavformat does not do unless told.
         QString caFile;
     };
-    enum class Outcome { kRunning, kEnded, kStopped, kSilent, kFailed };
-
     explicit AvStreamRecorder(Options options, QObject* parent = nullptr);
     ~AvStreamRecorder() override;
 
     // Opens the stream and records on the recorder's thread; finished() reports the end.
-    void start();
+    void start() override;
     // Asks the thread to finish the file; finished() follows.
-    void stop();
+    void stop() override;
 
     // Whether a file name already ends in an extension of a media container.
     static bool hasMediaExtension(const QString& name);
 
     // The system's certificate file, or SSL_CERT_FILE when it is set.
     static QString systemCaFile();
-
-signals:
-    // Media time recorded so far and the stream's duration (0 when live); queued to the
-    // object's thread.
-    void progress(qint64 mediaMs, qint64 durationMs);
-    // `path` is the file written (empty when none was).
-    void finished(vantrel::AvStreamRecorder::Outcome outcome, const QString& error,
-                  const QString& path);
 
 private:
     void run();
