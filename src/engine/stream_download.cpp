@@ -65,11 +65,10 @@ bool StreamDownload::start() {
         recording.caFile = AvStreamRecorder::systemCaFile();
         recorder_ = std::make_unique<AvStreamRecorder>(recording);
     }
-    connect(recorder_.get(), &StreamRecorder::progress, this,
-            [this](qint64 media, qint64 length) {
-                mediaMs_ = media;
-                durationMs_ = length;
-            });
+    connect(recorder_.get(), &StreamRecorder::progress, this, [this](qint64 media, qint64 length) {
+        mediaMs_ = media;
+        durationMs_ = length;
+    });
     connect(recorder_.get(), &StreamRecorder::finished, this,
             [this](StreamRecorder::Outcome outcome, const QString& error, const QString& path) {
                 path_ = path;

@@ -48,11 +48,16 @@ bool haveFfmpeg() {
 // Three seconds of H.264 without B-frames (a key frame each second) and AAC, written by
 // ffmpeg with the output arguments given (the muxer's options and the file).
 Outcome makeAvClip(const QStringList& output) {
-    return runToEnd("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i",
-                                          "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                          "sine=frequency=440:sample_rate=44100", "-t", "3",
-                                          "-c:v", "libx264", "-bf", "0", "-g", "25", "-c:a",
-                                          "aac"} +
+    return runToEnd("ffmpeg", QStringList{"-v",   "error",
+                                          "-f",   "lavfi",
+                                          "-i",   "testsrc=size=320x240:rate=25",
+                                          "-f",   "lavfi",
+                                          "-i",   "sine=frequency=440:sample_rate=44100",
+                                          "-t",   "3",
+                                          "-c:v", "libx264",
+                                          "-bf",  "0",
+                                          "-g",   "25",
+                                          "-c:a", "aac"} +
                                   output);
 }
 
@@ -222,9 +227,9 @@ public:
     bool start(const QString& asf, const QString& logPath, const QStringList& options = {}) {
         port_ = test::unusedLoopbackPort();
         logPath_ = logPath;
-        process_.start("/usr/bin/python3", QStringList{MMS_SERVER_SCRIPT, QString::number(port_),
-                                                       asf, logPath} +
-                                               options);
+        process_.start(
+            "/usr/bin/python3",
+            QStringList{MMS_SERVER_SCRIPT, QString::number(port_), asf, logPath} + options);
         if (!process_.waitForStarted(10000)) return false;
         return QTest::qWaitFor([&] { return process_.readAllStandardOutput().contains("ready"); },
                                20000);
@@ -266,9 +271,9 @@ QByteArray contents(const QString& path) {
 TEST_F(StreamRecordingTest, WindowsMediaOverHttpIsRecordedAndAResumeEqualsAnUnbrokenRun) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed (scripts/setup.sh installs it)";
     const QString source = home.path() + "/clip.asf";
-    const Outcome made =
-        runToEnd("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
-                            "-t", "4", "-c:a", "wmav2", "-b:a", "128k", source});
+    const Outcome made = runToEnd(
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+                   "4", "-c:a", "wmav2", "-b:a", "128k", source});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
     MmsServer whole;
@@ -329,7 +334,8 @@ TEST_F(StreamRecordingTest, WindowsMediaRefusedIsAClearFailure) {
               0);
     for (const char* status : {"404", "403"}) {
         MmsServer server;
-        ASSERT_TRUE(server.start(source, home.path() + "/" + status + ".log", {"--status", status}));
+        ASSERT_TRUE(
+            server.start(source, home.path() + "/" + status + ".log", {"--status", status}));
         const Outcome refused = vantrelGet({server.url("/clip.asf;more")});
         EXPECT_EQ(refused.exitCode, 1) << status;
         EXPECT_TRUE(refused.err.contains(status)) << refused.err.toStdString();

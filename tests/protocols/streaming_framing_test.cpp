@@ -4,8 +4,8 @@
 #include <QList>
 #include <QUuid>
 
-#include "protocols/streaming/asf_header.h"
 #include "protocols/http_response_header.h"
+#include "protocols/streaming/asf_header.h"
 #include "protocols/streaming/mms_framing.h"
 #include "protocols/streaming/mms_http_stream.h"
 #include "protocols/streaming/stream_fallback.h"
@@ -228,25 +228,29 @@ TEST(MmsHttpStream, WhatAnAnswerMeans) {
         const char* clientId;
     };
     const Case cases[] = {
-        {"on demand", "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.ms.wms-hdr.asfv1\r\n"
-                      "Pragma: no-cache,client-id=3320437,features=\"seekable,stridable\"\r\n"
-                      "Pragma: client-id=999\r\n",
+        {"on demand",
+         "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.ms.wms-hdr.asfv1\r\n"
+         "Pragma: no-cache,client-id=3320437,features=\"seekable,stridable\"\r\n"
+         "Pragma: client-id=999\r\n",
          true, false, "3320437"},
-        {"live", "HTTP/1.0 200 OK\r\nContent-Type: application/x-mms-framed\r\n"
-                 "Pragma: features=\"broadcast,playlist\"\r\n",
+        {"live",
+         "HTTP/1.0 200 OK\r\nContent-Type: application/x-mms-framed\r\n"
+         "Pragma: features=\"broadcast,playlist\"\r\n",
          true, true, ""},
-        {"features alone", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nPragma: features=\"\"\r\n",
-         true, false, ""},
-        {"a type with parameters", "HTTP/1.0 200 OK\r\nContent-Type: Application/Octet-Stream; x=1\r\n",
-         true, false, ""},
-        {"an ASF file is a plain file", "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n", false,
-         false, ""},
+        {"features alone",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nPragma: features=\"\"\r\n", true, false,
+         ""},
+        {"a type with parameters",
+         "HTTP/1.0 200 OK\r\nContent-Type: Application/Octet-Stream; x=1\r\n", true, false, ""},
+        {"an ASF file is a plain file", "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n",
+         false, false, ""},
         {"a web page", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", false, false, ""},
         {"an error", "HTTP/1.0 404 Not Found\r\nContent-Type: application/octet-stream\r\n", false,
          false, ""},
     };
     for (const Case& c : cases) {
-        const auto answer = MmsHttpStream::answer(HttpResponseHeader(QByteArray(c.header) + "\r\n"));
+        const auto answer =
+            MmsHttpStream::answer(HttpResponseHeader(QByteArray(c.header) + "\r\n"));
         EXPECT_EQ(answer.stream, c.stream) << c.what;
         EXPECT_EQ(answer.broadcast, c.broadcast) << c.what;
         EXPECT_EQ(answer.clientId, QString(c.clientId)) << c.what;
@@ -260,10 +264,10 @@ QByteArray headerWithDataHead(quint32 packetSize) {
 
 TEST(MmsHttpStream, FramesBecomeAnAsfFileWhateverTheReads) {
     const QByteArray header = headerWithDataHead(64);
-    const QByteArray body = mmsFrame('H', header) + mmsFrame('D', asfPacket(0, true), 0) +
-                            mmsFrame('M', "metadata") + mmsFrame('D', asfPacket(500, false, 64), 1) +
-                            mmsFrame('D', asfPacket(1000, true), 2) + mmsFrame('E', "") +
-                            mmsFrame('D', asfPacket(1500, true), 3);
+    const QByteArray body =
+        mmsFrame('H', header) + mmsFrame('D', asfPacket(0, true), 0) + mmsFrame('M', "metadata") +
+        mmsFrame('D', asfPacket(500, false, 64), 1) + mmsFrame('D', asfPacket(1000, true), 2) +
+        mmsFrame('E', "") + mmsFrame('D', asfPacket(1500, true), 3);
     QByteArray expected = header + asfPacket(0, true).leftJustified(64, '\0') +
                           asfPacket(500, false, 64) + asfPacket(1000, true).leftJustified(64, '\0');
     for (qsizetype split = 0; split <= body.size(); ++split) {

@@ -91,9 +91,9 @@ void MmsHttpRecorder::onHeader() {
         return;
     }
     if (status >= 400) {
-        finish(Outcome::kFailed, QStringLiteral("The server answered %1 %2.")
-                                     .arg(status)
-                                     .arg(HttpStatusText(status)));
+        finish(
+            Outcome::kFailed,
+            QStringLiteral("The server answered %1 %2.").arg(status).arg(HttpStatusText(status)));
         return;
     }
     const MmsHttpStream::Answer answer = MmsHttpStream::answer(header);
@@ -180,8 +180,8 @@ void MmsHttpRecorder::finish(Outcome outcome, const QString& error) {
     QString path;
     if (file_.isOpen()) {
         const QString lower = address_.toLower();
-        const bool video = lower.endsWith(QLatin1String(".wmv")) ||
-                           lower.contains(QLatin1String(".wmv?"));
+        const bool video =
+            lower.endsWith(QLatin1String(".wmv")) || lower.contains(QLatin1String(".wmv?"));
         // An index makes the recording seekable; only a file with its header can have one.
         if (stream_ && stream_->hasHeader() && file_.size() > 0 &&
             (stream_->anyIndexed() || video)) {

@@ -58,9 +58,10 @@ QString MmsHttpStream::playRequest(const QString& clientId, qint64 startMs, bool
     if (onDemand) pragma += QStringLiteral(",max-duration=0");
     QString text = QStringLiteral("Accept: */*\r\n") + kAgent + pragma + QStringLiteral("\r\n");
     if (!clientId.isEmpty()) text += QStringLiteral("Pragma: client-id=") + clientId + "\r\n";
-    return text + QStringLiteral(
-                      "Pragma: xPlayStrm=1\r\n"
-                      "Pragma: AccelBW=18160345, AccelDuration=100000, Speed=5.000\r\n") +
+    return text +
+           QStringLiteral(
+               "Pragma: xPlayStrm=1\r\n"
+               "Pragma: AccelBW=18160345, AccelDuration=100000, Speed=5.000\r\n") +
            kClientGuid +
            QStringLiteral(
                "Supported: com.microsoft.wm.srvppair, com.microsoft.wm.sswitch, "
@@ -73,7 +74,8 @@ MmsHttpStream::Answer MmsHttpStream::answer(const HttpResponseHeader& header) {
     bool features = false;
     for (const QByteArray& line : header.values("pragma")) {
         if (answer.clientId.isEmpty())
-            if (auto id = pragmaValue(line, "client-id=")) answer.clientId = QString::fromLatin1(*id);
+            if (auto id = pragmaValue(line, "client-id="))
+                answer.clientId = QString::fromLatin1(*id);
         if (auto value = pragmaValue(line, "features=")) {
             features = true;
             answer.broadcast = answer.broadcast || value->contains("broadcast");
@@ -160,12 +162,14 @@ void MmsHttpStream::onFrame(const MmsFraming::Frame& frame) {
             // On demand, packets are numbered from the file's start: a resumed request
             // brings some the file holds already.
             if (!properties_->broadcast && frame.location < nextPacket_) return;
-            const auto padding = Asf::paddingFor(frame.payload.size(), properties_->fixedPacketSize());
+            const auto padding =
+                Asf::paddingFor(frame.payload.size(), properties_->fixedPacketSize());
             if (padding.error) {
                 error_ = QStringLiteral("A packet of the stream is longer than its header allows.");
                 return;
             }
-            if (auto time = Asf::sendTime(frame.payload)) mediaMs_ = std::max<qint64>(mediaMs_, *time);
+            if (auto time = Asf::sendTime(frame.payload))
+                mediaMs_ = std::max<qint64>(mediaMs_, *time);
             if (Asf::indexed(frame.payload)) indexed_.append(nextPacket_);
             write_(frame.payload);
             if (padding.bytes > 0) write_(QByteArray(padding.bytes, '\0'));
