@@ -1,10 +1,10 @@
 // vantrel-get: downloads one file without a window, on the same engine as the desktop program.
 //
-//   vantrel-get [-d DIR] [-o NAME] [-n N] [-q] URL
+//   vantrel-get [-d DIR] [-o NAME] [-n N] [--limit-rate RATE] [-q] URL
 //   vantrel-get --list URL                     lists the files of a ZIP or RAR archive
 //   vantrel-get --only GLOB [--only GLOB] URL  fetches only those files, as a smaller archive
 //
-// A stream (rtsp://, mmst://, an HLS or DASH playlist) is recorded until it ends; Ctrl+C ends
+// A stream (rtsp://, mms://, mmst://, an HLS or DASH playlist) is recorded until it ends; Ctrl+C ends
 // the recording with the file finished (exit 130).
 //
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "archive/headless_preview.h"
 #include "common/settings_record.h"
@@ -119,6 +120,21 @@ int recordStream(QCoreApplication& app, const StreamDownload::Options& options, 
     }
 }
 
+// A rate as curl and wget take it: bytes per second, or with a suffix k, m or g (1024-based).
+std::optional<qint64> parseRate(const QString& text) {
+    QString number = text.trimmed();
+    qint64 unit = 1;
+    const QChar suffix = number.isEmpty() ? QChar() : number.back().toLower();
+    if (suffix == u'k' || suffix == u'm' || suffix == u'g') {
+        unit = suffix == u'k' ? 1024 : suffix == u'm' ? 1024 * 1024 : 1024 * 1024 * 1024;
+        number.chop(1);
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || value <= 0 || value * unit > 1e15) return std::nullopt;
+    return std::max<qint64>(1, static_cast<qint64>(value * unit));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +154,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("o"), QStringLiteral("File name to save as."), QStringLiteral("NAME")});
     parser.addOption(
         {QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("limit-rate"),
+                      QStringLiteral("Download at most RATE bytes a second (k, m, g: KiB, MiB, "
+                                     "GiB)."),
+                      QStringLiteral("RATE")});
     parser.addOption(
         {QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
     parser.addOption({QStringLiteral("list"),
@@ -183,12 +203,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    qint64 limit = 0;
+    if (parser.isSet(QStringLiteral("limit-rate"))) {
+        const std::optional<qint64> rate = parseRate(parser.value(QStringLiteral("limit-rate")));
+        if (!rate) {
+            printError(QStringLiteral("--limit-rate takes a rate such as 500k or 2m"));
+            return 2;
+        }
+        limit = *rate;
+    }
+
     if (StreamDownload::isStream(options.url) && !parser.isSet(QStringLiteral("list")) &&
         !parser.isSet(QStringLiteral("only")))
         return recordStream(app, {options.url, options.folder, options.name},
                             parser.isSet(QStringLiteral("q")));
 
     SingleDownload download(options);
+    download.job().SpeedLimit = limit;
     const bool quiet = parser.isSet(QStringLiteral("q"));
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     QTimer progress;
