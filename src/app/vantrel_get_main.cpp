@@ -4,8 +4,8 @@
 //   vantrel-get --list URL                     lists the files of a ZIP or RAR archive
 //   vantrel-get --only GLOB [--only GLOB] URL  fetches only those files, as a smaller archive
 //
-// A stream (rtsp://, mms://, mmst://, an HLS or DASH playlist) is recorded until it ends; Ctrl+C ends
-// the recording with the file finished (exit 130).
+// A stream (rtsp://, mms://, mmst://, an HLS or DASH playlist) is recorded until it ends;
+// Ctrl+C ends the recording with the file finished (exit 130).
 //
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
 // SIGTERM stop it with its state saved, so the next run continues.
