@@ -120,31 +120,42 @@ TEST_F(StreamRecordingTest, AnHlsSetIsRecordedFrameForFrame) {
     EXPECT_EQ(recorded, source);
 }
 
-// gst-rtsp-server on a free port of 127.0.0.1 with the test's mounts, stopped with the test.
-class RtspServer {
+// A server script of the tests (Debian's python3 by path: another python may come first on
+// the PATH), listening on a free port of 127.0.0.1 given as its first argument; it prints
+// "ready" once it listens and is ended with the test.
+class ScriptServer {
 public:
-    bool start(const QStringList& mounts) {
+    bool start(const QString& script, const QStringList& arguments) {
         port_ = test::unusedLoopbackPort();
-        process_.start("/usr/bin/python3",
-                       QStringList{RTSP_SERVER_SCRIPT, QString::number(port_)} + mounts);
+        process_.start("/usr/bin/python3", QStringList{script, QString::number(port_)} + arguments);
         if (!process_.waitForStarted(10000)) return false;
         return QTest::qWaitFor([&] { return process_.readAllStandardOutput().contains("ready"); },
                                20000);
     }
-    ~RtspServer() {
+    ~ScriptServer() {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
             if (!process_.waitForFinished(5000)) process_.kill();
             process_.waitForFinished(5000);
         }
     }
-    QString url(const QString& mount) const {
-        return QStringLiteral("rtsp://127.0.0.1:%1%2").arg(port_).arg(mount);
-    }
+    quint16 port() const { return port_; }
 
 private:
     QProcess process_;
     quint16 port_ = 0;
+};
+
+// gst-rtsp-server with the test's mounts.
+class RtspServer {
+public:
+    bool start(const QStringList& mounts) { return server_.start(RTSP_SERVER_SCRIPT, mounts); }
+    QString url(const QString& mount) const {
+        return QStringLiteral("rtsp://127.0.0.1:%1%2").arg(server_.port()).arg(mount);
+    }
+
+private:
+    ScriptServer server_;
 };
 
 bool haveRtspServer() {
@@ -225,22 +236,12 @@ TEST_F(StreamRecordingTest, ALiveStreamStoppedBySigintIsAPlayableFile) {
 class MmsServer {
 public:
     bool start(const QString& asf, const QString& logPath, const QStringList& options = {}) {
-        port_ = test::unusedLoopbackPort();
         logPath_ = logPath;
-        process_.start(
-            "/usr/bin/python3",
-            QStringList{MMS_SERVER_SCRIPT, QString::number(port_), asf, logPath} + options);
-        if (!process_.waitForStarted(10000)) return false;
-        return QTest::qWaitFor([&] { return process_.readAllStandardOutput().contains("ready"); },
-                               20000);
-    }
-    ~MmsServer() {
-        process_.kill();
-        process_.waitForFinished(5000);
+        return server_.start(MMS_SERVER_SCRIPT, QStringList{asf, logPath} + options);
     }
     QString url(const QString& path) const { return "mms" + httpUrl(path).mid(4); }
     QString httpUrl(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.port()).arg(path);
     }
     // Each request with the server's answer ("=> ..."), in order.
     QStringList requests() const {
@@ -258,8 +259,7 @@ public:
     }
 
 private:
-    QProcess process_;
-    quint16 port_ = 0;
+    ScriptServer server_;
     QString logPath_;
 };
 

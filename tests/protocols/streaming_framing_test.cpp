@@ -267,7 +267,7 @@ TEST(MmsHttpStream, FramesBecomeAnAsfFileWhateverTheReads) {
     const QByteArray body =
         mmsFrame('H', header) + mmsFrame('D', asfPacket(0, true), 0) + mmsFrame('M', "metadata") +
         mmsFrame('D', asfPacket(500, false, 64), 1) + mmsFrame('D', asfPacket(1000, true), 2) +
-        mmsFrame('E', "") + mmsFrame('D', asfPacket(1500, true), 3);
+        mmsFrame('E', "") + mmsFrame('D', asfPacket(1500, true), 3) + "after the end";
     QByteArray expected = header + asfPacket(0, true).leftJustified(64, '\0') +
                           asfPacket(500, false, 64) + asfPacket(1000, true).leftJustified(64, '\0');
     for (qsizetype split = 0; split <= body.size(); ++split) {

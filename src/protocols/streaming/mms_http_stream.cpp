@@ -131,10 +131,14 @@ MmsHttpStream::Result MmsHttpStream::feed(QByteArrayView bytes) {
     const auto framed = framing_.feed(bytes, [this](const MmsFraming::Frame& frame) {
         if (error_.isEmpty() && !ended_) onFrame(frame);
     });
-    if (framed == MmsFraming::Result::kError && error_.isEmpty())
-        error_ = QStringLiteral("The stream's framing is broken.");
     if (!error_.isEmpty()) return Result::kError;
-    return ended_ ? Result::kEnded : Result::kMore;
+    // Whatever follows the end of the stream is not part of it, broken or not.
+    if (ended_) return Result::kEnded;
+    if (framed == MmsFraming::Result::kError) {
+        error_ = QStringLiteral("The stream's framing is broken.");
+        return Result::kError;
+    }
+    return Result::kMore;
 }
 
 void MmsHttpStream::onFrame(const MmsFraming::Frame& frame) {
