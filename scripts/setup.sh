@@ -7,6 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
+    libavformat-dev libavcodec-dev libavutil-dev
     # run; xdg-email hands a crash report to the user's mail program
     libqt6sql6-sqlite qt6-qpa-plugins xdg-utils
     # tests: the framework, real servers on loopback, a second user for the hand-off test,
@@ -14,6 +15,11 @@ packages=(
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # windows under a real X server for the screenshot tests, and the desktop files' checks
     xvfb xauth desktop-file-utils appstream
+    # archive fixtures and their checkers
+    zip unzip 7zip libarchive-tools
+    # stream fixtures and their oracle, an RTSP server
+    ffmpeg python3-gi gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-bad
     # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
     # NetworkManager played by python-dbusmock on a private bus (dial-up)

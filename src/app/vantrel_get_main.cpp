@@ -1,4 +1,10 @@
 // vantrel-get: downloads files without a window, on the same engine as the desktop program.
+//
+//   vantrel-get --list URL                     lists the files of a ZIP or RAR archive
+//   vantrel-get --only GLOB [--only GLOB] URL  fetches only those files, as a smaller archive
+// A stream (rtsp://, mms://, mmst://, an HLS or DASH playlist) is recorded until it ends;
+// Ctrl+C ends the recording with the file finished (exit 130).
+//
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
 // SIGTERM stop it with its state saved, so the next run continues. See --help and the
 // manual page vantrel-get(1).
@@ -12,13 +18,19 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "app/get_run.h"
+#include "archive/headless_preview.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "engine/file_checksum.h"
+#include "engine/single_download.h"
+#include "engine/stream_download.h"
 #include "platform/termination_signals.h"
 #include "shell/identity.h"
 #include "shell/user_settings.h"
@@ -95,6 +107,91 @@ bool readAddressList(const QString& path, QStringList* addresses, QString* error
     return true;
 }
 
+// Stops the work on SIGINT, SIGTERM or SIGHUP and keeps the first signal for the exit code.
+class StopOnTermination {
+public:
+    explicit StopOnTermination(std::function<void()> stop) {
+        QObject::connect(&watcher_, &TerminationSignals::received,
+                         [this, stop = std::move(stop)](int signalNumber) {
+                             if (first_ == 0) first_ = signalNumber;
+                             stop();
+                         });
+    }
+    // 128 + the signal when one arrived, else `otherwise`.
+    int exitCode(int otherwise) const { return first_ ? 128 + first_ : otherwise; }
+
+private:
+    TerminationSignals watcher_;
+    int first_ = 0;
+};
+
+// Records a stream to its end, or until SIGINT or SIGTERM, which finish the file.
+int recordStream(QCoreApplication& app, const StreamDownload::Options& options, bool quiet) {
+    StreamDownload stream(options);
+    const StopOnTermination termination([&stream] { stream.stop(); });
+    QObject::connect(&stream, &StreamDownload::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        if (!quiet && terminal)
+            std::fprintf(stderr, "\r%s\033[K", qPrintable(stream.progressText()));
+    });
+    progress.start(500);
+    if (!stream.start()) {
+        printError(stream.error());
+        return 1;
+    }
+    app.exec();
+    if (terminal && !quiet) std::fputs("\r\033[K", stderr);
+    switch (stream.result()) {
+        case StreamDownload::Result::kComplete:
+            std::printf("%s\n", qPrintable(stream.finishedPath()));
+            return 0;
+        case StreamDownload::Result::kStopped:
+            if (!stream.finishedPath().isEmpty())
+                std::printf("%s\n", qPrintable(stream.finishedPath()));
+            return termination.exitCode(128 + SIGINT);
+        default:
+            printError(stream.error());
+            return 1;
+    }
+}
+
+// Lists the archive at the address (--list), or fetches only the files --only names: then
+// the smaller archive downloads as any file does.
+int previewArchive(QCoreApplication& app, const SingleDownload::Options& options,
+                   const QStringList& only) {
+    SingleDownload download(options);
+    const StopOnTermination termination([&download] { download.stop(); });
+    QObject::connect(&download, &SingleDownload::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    int previewExit = -1;
+    HeadlessPreview preview(download, only);
+    QObject::connect(
+        &preview, &HeadlessPreview::finished, &app,
+        [&](bool ok, bool downloading, const QString& why) {
+            if (downloading) return;
+            if (!ok) printError(why);
+            previewExit = ok ? 0 : 1;
+            app.exit(previewExit);
+        },
+        Qt::QueuedConnection);
+    preview.start([](const QString& line) { std::printf("%s\n", qPrintable(line)); });
+    app.exec();
+    if (previewExit >= 0) return termination.exitCode(previewExit);
+    switch (download.result()) {
+        case SingleDownload::Result::kComplete:
+            std::printf("%s\n", qPrintable(download.finishedPath()));
+            return 0;
+        case SingleDownload::Result::kStopped:
+            return termination.exitCode(1);
+        default:
+            printError(download.error());
+            return termination.exitCode(1);
+    }
+}
+
 // A rate as curl and wget take it: bytes per second, or with a suffix k, m or g (1024-based).
 std::optional<qint64> parseRate(const QString& text) {
     QString number = text.trimmed();
@@ -157,6 +254,13 @@ int main(int argc, char** argv) {
     option({"user"}, "User name for the server (the password: see above).", "NAME");
     option({"password"}, "Ask for the password on the terminal (unless VANTREL_PASSWORD is set).");
     option({"q", "quiet"}, "Print nothing but the saved files' paths (and errors).");
+    option({"list"},
+           "List the files of the archive at the address (ZIP or RAR): size, packed size, date, "
+           "time, path.");
+    option({"only"},
+           "Fetch only the archive's files whose path matches GLOB, as a smaller archive "
+           "(repeatable).",
+           "GLOB");
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("Addresses to download."),
                                  QStringLiteral("URL..."));
     const auto usage = [](const QString& text) {
@@ -254,8 +358,19 @@ int main(int argc, char** argv) {
         downloads << options;
     }
 
-    GetRun run(downloads, numbers[1], checksum,
-               {parser.isSet("quiet"), ::isatty(STDERR_FILENO) == 1});
+    const QStringList only = parser.values("only");
+    const bool listing = parser.isSet("list");
+    if (listing && !only.isEmpty()) return usage(QStringLiteral("--list and --only do not go together"));
+    if ((listing || !only.isEmpty()) && !single)
+        return usage(QStringLiteral("--list and --only take one address"));
+    const bool quiet = parser.isSet("quiet");
+    if (single && !listing && only.isEmpty() && StreamDownload::isStream(downloads.first().url)) {
+        const SingleDownload::Options& options = downloads.first();
+        return recordStream(app, {options.url, options.folder, options.name}, quiet);
+    }
+    if (listing || !only.isEmpty()) return previewArchive(app, downloads.first(), only);
+
+    GetRun run(downloads, numbers[1], checksum, {quiet, ::isatty(STDERR_FILENO) == 1});
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &run, &GetRun::stop);
     QObject::connect(&run, &GetRun::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

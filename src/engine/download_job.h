@@ -22,6 +22,15 @@ constexpr int kErrorStopped = 5;  // also while the job is being deleted
 constexpr int kTesting = 7;       // archive detection or an import test
 }  // namespace JobStatus
 
+// Archive-preview states of a job (BrowseIt).
+namespace BrowseState {
+constexpr int kOff = 0;
+constexpr int kTest = 1;        // look for an archive while downloading
+constexpr int kSelected = 2;    // the job fetches a selection of an archive's files
+constexpr int kRecognised = 3;  // an archive was found; the question is pending
+constexpr int kPreviewing = 4;  // the user asked for a preview
+}  // namespace BrowseState
+
 // Priorities: 0 never started by the queue, 1 to 4 order the queue, 5 scheduled.
 namespace Priority {
 constexpr int kDoNotLoad = 0;
@@ -131,7 +140,12 @@ public:
 
     // --- Progress ------------------------------------------------------------------------
     qint64 FileLength = -1;
+    // The remote file's size while the job fetches a selection of an archive's files into a
+    // smaller file of FileLength bytes; -1 otherwise.
     qint64 FullLength = -1;
+    bool FetchesSelection() const { return BrowseIt == BrowseState::kSelected && FullLength >= 0; }
+    // The size of the file on the server.
+    qint64 RemoteLength() const { return FetchesSelection() ? FullLength : FileLength; }
     qint64 BytesRead = 0;
     qint64 RunBytes = 0;
     double FileDateTime = -1;

@@ -94,6 +94,12 @@ bool JobIndex::belongsTo(const TDClass& job) const {
 
 void JobIndex::applyTo(TDClass& job, TMapClass& received) const {
     job.FileLength = size;
+    // A selection of an archive's files: parts of a larger remote file.
+    const qint64 full = index.ReadNumber(kFile, u"FullLength", -1);
+    if (full >= 0) {
+        job.FullLength = full;
+        job.BrowseIt = BrowseState::kSelected;
+    }
     job.flCanResume = index.ReadFlag(kFile, u"CanResume", false);
     job.ResumeSupport =
         static_cast<int>(index.ReadNumber(kFile, u"ResumeSupport", job.flCanResume));
@@ -118,6 +124,7 @@ void JobIndex::writeJob(TIndFile& index, const TDClass& job, qint64 tasks) {
         index.WriteText(kFile, u"AlternateURLs", encodeLineList(job.AlternateURLs));
     index.WriteText(kFile, u"Name", job.FName);
     index.WriteNumber(kFile, u"Size", job.FileLength);
+    if (job.FetchesSelection()) index.WriteNumber(kFile, u"FullLength", job.FullLength);
     index.WriteNumber(kFile, u"BytesRead", job.BytesRead);
     index.WriteNumber(kFile, u"ChunkedBytes", 0);
     index.WriteNumber(kFile, u"Tasks", tasks);

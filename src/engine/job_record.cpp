@@ -19,8 +19,8 @@ namespace vantrel {
 namespace {
 
 // The archive-preview state that means "archive recognised" is passing: it saves as "test".
-constexpr int kBrowseTest = 1;
-constexpr int kBrowseRecognised = 3;
+constexpr int kBrowseTest = BrowseState::kTest;
+constexpr int kBrowseRecognised = BrowseState::kRecognised;
 
 constexpr quint8 kAssigned = JobField::kAssigned;
 constexpr quint8 kWithProgress = JobField::kWithProgress;

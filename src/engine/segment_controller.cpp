@@ -364,9 +364,15 @@ void SegmentController::firstAnswer(TVTClient& c) {
     qint64 size = -1;
     if (range && range->total >= 0) size = range->total;
     if (length && !range) size = std::max(size, *length);
-    const bool sizeChanged = resumedRun_ && size >= 0 && size != job_.FileLength;
+    const bool sizeChanged = resumedRun_ && size >= 0 && size != job_.RemoteLength();
     const qint64 asked = w.RegetPos();
-    if (range) {
+    if (job_.FetchesSelection()) {
+        // The parts of an archive: only ranges of the very file that was listed will do.
+        if (!range || range->first != asked || sizeChanged) {
+            selectionLost(c);
+            return;
+        }
+    } else if (range) {
         // Data at a wrong offset, or of another file, is worse than no data.
         if (range->first != asked || sizeChanged) {
             job_.FileLength = size;
@@ -447,6 +453,13 @@ void SegmentController::refuseRanges(TVTClient& answering) {
     }
 }
 
+void SegmentController::selectionLost(TVTClient& c) {
+    detail(c.name(), QStringLiteral("The archive changed on the server."));
+    job_.ErrorText = MessageFill(256).s(job_.FName).text();
+    job_.StatusKind = JobStatus::kErrorStopped;
+    job_.Stop();
+}
+
 void SegmentController::cutIntoSections(TVTClient& first) {
     if (workingCount() > 1) return;
     const auto settings = CurrentSettings();
@@ -492,7 +505,11 @@ void SegmentController::laterAnswer(TVTClient& c) {
     const auto range = header.contentRange();
     // Another version of the file: a whole answer to a conditional range, or another total.
     const bool changed = (w.StatusCode() == 200 && !w.IfRange.isEmpty()) ||
-                         (range && job_.FileLength > 0 && range->total != job_.FileLength);
+                         (range && job_.RemoteLength() > 0 && range->total != job_.RemoteLength());
+    if (job_.FetchesSelection() && (changed || (w.StatusCode() == 206 && !range))) {
+        selectionLost(c);
+        return;
+    }
     if (changed) {
         const std::optional<qint64> length = header.contentLength();
         job_.FileLength = range ? range->total : length.value_or(-1);
@@ -724,6 +741,7 @@ void SegmentController::onDone(TVTClient& c, int reason) {
     }
     if (w.LastError() == THTTPClient::kRangeMismatch) {
         // Not a passing failure: the same ranges would be answered the same way.
+        if (job_.FetchesSelection()) return selectionLost(c);
         fallBackToWholeFile(c, QStringLiteral("A range answer for another range than asked."));
         return;
     }

@@ -112,6 +112,8 @@ private:
     // range without Content-Range that is not the rest of the file): one connection reads the
     // file from byte 0 without a Range, at once, instead of asking the same ranges again.
     void fallBackToWholeFile(TVTClient& c, const QString& why);
+    // A download of an archive selection got parts of another file: it cannot go on.
+    void selectionLost(TVTClient& c);
     void cutIntoSections(TVTClient& first);
     bool help(TVTClient& c);
     bool retry(TVTClient& c, int reason);

@@ -12,6 +12,7 @@
 #include "protocols/http_request.h"
 #include "protocols/local_file_source.h"
 #include "protocols/proxy_handshake.h"
+#include "protocols/streaming/ultravox_framing.h"
 #include "protocols/tcp_channel.h"
 
 namespace vantrel {
@@ -176,6 +177,7 @@ bool THTTPClient::Start(bool resume) {
     chunked_ = false;
     bodyStarted_ = false;
     chunkedDecoder_.reset();
+    ultravox_.reset();
     scanner_.reset();
     readingHeld_ = false;
     channel_.reset();
@@ -583,6 +585,12 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
         bodyStarted_ = true;
         // A page sent with a wrong header is not chunked, whatever it claims.
         if (chunked_ && length > 0 && data[0] == '<') chunked_ = false;
+        if (!chunked_ && length > 0 && data[0] == UltravoxFraming::kSync &&
+            responseHeader_.value("Content-Type")
+                .value_or(QByteArray())
+                .toLower()
+                .contains("ultravox"))
+            ultravox_ = std::make_unique<UltravoxFraming>();
     }
     if (remaining_ != kUnknown && length > remaining_) length = remaining_;
     if (remaining_ != kUnknown) remaining_ -= length;
@@ -590,7 +598,23 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
     reportProgress(false);
 
     const Guard guard(this);
-    if (!chunked_) {
+    if (ultravox_) {
+        // Only the stream's data goes to the owner; the frames' heads count as framing.
+        QVarLengthArray<QByteArrayView, 16> pieces;
+        const qint64 framingBefore = ultravox_->framingBytes();
+        const bool framed = ultravox_->feed(QByteArrayView(data, length),
+                                            [&](QByteArrayView piece) { pieces.append(piece); });
+        const qint64 framing = ultravox_->framingBytes() - framingBefore;
+        for (const QByteArrayView piece : pieces) {
+            emit OnData(piece.data(), piece.size());
+            if (!guard.alive()) return;
+        }
+        ChunkedBytes += framing;
+        if (!framed) {
+            fail(QStringLiteral("Ultravox framing is broken."));
+            return;
+        }
+    } else if (!chunked_) {
         if (length > 0) emit OnData(data, length);
         if (!guard.alive()) return;
     } else {

@@ -25,6 +25,7 @@ class FtpSession;
 class HostResolver;
 class LocalFileSource;
 class TcpChannel;
+class UltravoxFraming;
 
 // One connection to one server for one address: it resolves the host, connects, sends the
 // request, splits the answer into header and body and hands both to its owner through
@@ -268,6 +269,8 @@ private:
     QByteArray request_;
     HeaderScanner scanner_;
     ChunkedDecoder chunkedDecoder_;
+    // Radio in Ultravox frames (an ICY or HTTP answer of an "ultravox" type).
+    std::unique_ptr<UltravoxFraming> ultravox_;
 };
 
 }  // namespace vantrel

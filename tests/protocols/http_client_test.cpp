@@ -233,6 +233,51 @@ TEST_F(HttpClientTest, ChunkSizesSplitAcrossReadsLoseNoByte) {
     EXPECT_EQ(client.ChunkedBytes + recorder.body.size(), wire);
 }
 
+// Internet radio: an "ICY" answer is a header like any other; Ultravox frames (a 6-byte head,
+// a zero byte in front of some) are taken apart, only their data reaching the owner, however
+// the reads split them.
+TEST_F(HttpClientTest, RadioAnswersIcyAndUltravoxFrames) {
+    auto frame = [](int messageClass, const QByteArray& payload, bool leadingZero = false) {
+        QByteArray head = leadingZero ? QByteArray(1, '\0') : QByteArray();
+        head += 'Z';
+        head += '\x00';
+        head += static_cast<char>(messageClass << 4 | 1);
+        head += '\x00';
+        head += static_cast<char>(payload.size() >> 8);
+        head += static_cast<char>(payload.size() & 0xFF);
+        return head + payload;
+    };
+    const QByteArray frames = frame(7, "hello ") + frame(2, "title=x", true) +
+                              frame(7, QByteArray(300, 'z'), true) + frame(0xF, "!");
+    const struct {
+        const char* what;
+        QByteArray reply;
+        QByteArray body;
+    } cases[] = {
+        {"ICY radio is saved as it comes",
+         "ICY 200 OK\r\nicy-name: test\r\nContent-Type: audio/mpeg\r\n\r\nID3 and frames",
+         "ID3 and frames"},
+        {"Ultravox frames give their data",
+         "ICY 200 OK\r\nContent-Type: misc/ultravox\r\n\r\n" + frames,
+         "hello " + QByteArray(300, 'z') + "!"},
+        {"an Ultravox type without frames is plain",
+         "HTTP/1.0 200 OK\r\nContent-Type: misc/ultravox\r\n\r\nplain", "plain"},
+    };
+    for (const auto& c : cases) {
+        server.onConnection(FaultScript().expectRequest().sendInPieces(c.reply, 7, 1).close());
+        recorder.body.clear();
+        recorder.events.clear();
+        recorder.doneCount = 0;
+        startOn("/radio");
+        ASSERT_TRUE(recorder.waitForDone()) << c.what;
+        EXPECT_EQ(recorder.body, c.body) << c.what;
+        EXPECT_EQ(client.StatusCode(), 200) << c.what;
+        const qint64 wire = c.reply.size() - c.reply.indexOf("\r\n\r\n") - 4;
+        EXPECT_EQ(client.CurPos(), wire) << c.what;
+        EXPECT_EQ(client.ChunkedBytes + recorder.body.size(), wire) << c.what;
+    }
+}
+
 TEST_F(HttpClientTest, AChunkedBodyCutShortIsNotComplete) {
     QByteArray reply = HttpReply(200).chunked({"hello", "world"}).bytes();
     reply.chop(8);  // the last chunk and part of the second
