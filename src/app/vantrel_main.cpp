@@ -2,6 +2,7 @@
 // later start hands its command line to that instance and exits.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
 #include "shell/hand_off_lines.h"
+#include "shell/history_export_command.h"
 #include "shell/identity.h"
 
 namespace {
@@ -69,6 +71,22 @@ int main(int argc, char** argv) {
     if (commandLine.version) {
         std::printf("%s %s\n", qPrintable(Identity::productName()),
                     qPrintable(Identity::fullVersion()));
+        return 0;
+    }
+
+    if (commandLine.exportHistory) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(Identity::productName());
+        QCoreApplication::setOrganizationName(QStringLiteral("Corvano"));
+        if (commandLine.exportHistoryPath.isEmpty()) {
+            printError(QStringLiteral("--export-history needs the name of the file to write"));
+            return 2;
+        }
+        QString error;
+        if (!ExportHistoryCommand(commandLine.exportHistoryPath, &error)) {
+            printError(error);
+            return 1;
+        }
         return 0;
     }
 

@@ -1,7 +1,6 @@
 #include "organise/download_history.h"
 
 #include <algorithm>
-#include <QPointer>
 #include <cmath>
 
 #include "common/message_table.h"
@@ -248,19 +247,9 @@ std::vector<const THistoryRecord*> DownloadHistory::Search(const QString& text) 
     return hits;
 }
 
-void DownloadHistory::FindForAddress(const QString& address, const QObject* context,
-                                     std::function<void(const QList<THistoryRecord>&)> answer) {
-    post([this, path = path_, address, context = QPointer<const QObject>(context),
-          answer = std::move(answer)] {
-        const QList<THistoryRecord> found = HistoryFile::findForAddress(path, address);
-        // The context is looked at in the event loop, where it is destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [context, answer, found] {
-                if (context) answer(found);
-            },
-            Qt::QueuedConnection);
-    });
+QList<THistoryRecord> DownloadHistory::FindForAddress(const QString& address) {
+    worker_->drain();
+    return HistoryFile::findForAddress(path_, address);
 }
 
 }  // namespace vantrel

@@ -78,10 +78,10 @@ public:
     std::vector<const THistoryRecord*> Search(const QString& text) const;
 
     // --- The question before a download is added ----------------------------------------
-    // The entries of the file whose address begins with `address`; `answer` is called in
-    // the event loop, unless `context` is gone by then.
-    void FindForAddress(const QString& address, const QObject* context,
-                        std::function<void(const QList<THistoryRecord>&)> answer);
+    // The entries of the file whose address begins with `address` (letters compared without
+    // regard to case). Waits for the changes already handed to the worker, then reads the
+    // file in the calling thread.
+    QList<THistoryRecord> FindForAddress(const QString& address);
 
 signals:
     void loaded();

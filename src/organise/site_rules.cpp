@@ -33,7 +33,7 @@ bool SiteRules::ApplySite(TDClass& job, const QString& address, bool keepFolder)
         job.SMChanged = true;
     }
     if (site->savetype == TSiteRecord::kOwnFolder && !site->folder.isEmpty()) {
-        job.FFolder = site->folder;
+        if (!keepFolder) job.FFolder = site->folder;
         job.SMChanged = true;
     } else if (site->savetype == TSiteRecord::kCategorySettings) {
         job.flCategorySelected = true;

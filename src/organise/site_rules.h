@@ -22,8 +22,8 @@ public:
     // Gives the job its site number and, when a site matches its address (or `address` when
     // given), the site's login, folder (its own, or its category's: the default folder when
     // that category is gone) and connection count; SMChanged marks what changed. With
-    // `keepFolder` (a batch that applies the first download's properties) the category is set
-    // but the folder stays. Returns whether a site matched.
+    // `keepFolder` (the add names its folder, or a batch applies the first download's
+    // properties) the category is set but the folder stays. Returns whether a site matched.
     bool ApplySite(TDClass& job, const QString& address = {}, bool keepFolder = false) const;
 
     struct StartVerdict {

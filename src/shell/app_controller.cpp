@@ -3,17 +3,24 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "common/message_table.h"
 #include "common/program_log.h"
 #include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/disk_writer.h"
 #include "engine/download_job.h"
+#include "organise/category_list.h"
+#include "organise/download_history.h"
+#include "organise/organiser.h"
+#include "organise/site_table.h"
 #include "platform/instance_server.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/link_adder.h"
+#include "shell/organiser_seams.h"
 #include "shell/settings_store.h"
+#include "shell/startup_language.h"
 #include "shell/user_interface.h"
 #include "shell/user_settings.h"
 
@@ -43,12 +50,18 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     WriteProgramLog(QStringLiteral("AppData0: ") + dataFolder);
     WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
 
+    LoadStartupLanguage(store);
+    bringUpOrganiser(dataFolder);
+
     // The template takes the defaults for new downloads from the settings just published.
     downloads_ = std::make_unique<DownloadManager>();
     startupProblems_ << downloads_->attachListFile(dataFolder + QStringLiteral("Vantrel.dat"),
                                                    settings_->secrets());
-    adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
-    handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);
+    connect(downloads_.get(), &DownloadManager::jobCompleted, this,
+            [this](TDClass* job) { organiser_->history().Complete(*job); });
+    seams_ = std::make_unique<OrganiserSeams>(*organiser_, *downloads_, ui_);
+    adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, *seams_);
+    handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, *seams_);
 
     if (recordMainWindow) recordMainWindow(store);
     // After the list: it may have raised MaxID.
@@ -57,6 +70,35 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
         startupProblems_ << store.error();
     }
     return true;
+}
+
+SettingsStore& AppController::settingsStore() {
+    return settings_->store();
+}
+
+void AppController::bringUpOrganiser(const QString& dataFolder) {
+    organiser_ = std::make_unique<Organiser>(dataFolder, settings_->store(), settings_->secrets());
+    QString problem;
+    CategoryList& categories = organiser_->categories();
+    if (!categories.Load(dataFolder + QStringLiteral("Category.dat"), &problem))
+        startupProblems_ << problem;
+    categories.SetCurrentID(CurrentSettings()->ViewCurrentCategory);
+    connect(&organiser_->history(), &DownloadHistory::problem, this,
+            [this](const QString& text) { ui_.showMessage(text); });
+    organiser_->history().CutIfDue(QDateTime::currentDateTime());
+    if (organiser_->sites().open(&problem) == SiteTable::OpenResult::kDamaged)
+        sitesProblem_ = problem.isEmpty() ? QStringLiteral("?") : problem;
+}
+
+void AppController::offerToRecreateSites() {
+    const QString problem = std::exchange(sitesProblem_, {});
+    ui_.askYesNo(QStringLiteral("Site Manager: One or more database files are locked or "
+                                "damaged: ") +
+                     problem + QStringLiteral("\nDo you want to recreate it?"),
+                 [this](bool yes) {
+                     QString error;
+                     if (yes && !organiser_->sites().recreate(&error)) ui_.showMessage(error);
+                 });
 }
 
 void AppController::serve(InstanceServer& server) {
@@ -71,6 +113,7 @@ void AppController::serve(InstanceServer& server) {
 void AppController::becomeReady(const CommandLine& commandLine) {
     // Nothing could be shown before the window was up.
     if (!startupProblems_.isEmpty()) ui_.showMessage(startupProblems_.join(QLatin1Char('\n')));
+    if (!sitesProblem_.isEmpty()) offerToRecreateSites();
     handOff_->setReady();
     if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),
@@ -83,6 +126,7 @@ bool AppController::shutDown(QString* error) {
     for (int i = 0; i < jobs.Count(); ++i)
         jobs.Get(i)->StopByUser();
     const bool listSaved = downloads_->saveList(error);
+    organiser_->history().flush();
     SettingsStore& store = settings_->store();
     if (store.SaveSettings(*CurrentSettings(), true)) return listSaved;
     *error = store.error();

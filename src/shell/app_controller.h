@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "shell/add_routine_seams.h"
 
 namespace vantrel {
 
@@ -13,6 +12,8 @@ class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
 class LinkAdder;
+class Organiser;
+class OrganiserSeams;
 class SettingsStore;
 class UserInterface;
 class UserSettings;
@@ -48,16 +49,24 @@ public:
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
+    Organiser& organiser() { return *organiser_; }
+    SettingsStore& settingsStore();
 
 private:
+    void bringUpOrganiser(const QString& dataFolder);
+    void offerToRecreateSites();
+
     UserInterface& ui_;
-    AddRoutineSeams seams_;
     std::unique_ptr<UserSettings> settings_;
+    std::unique_ptr<Organiser> organiser_;
     std::unique_ptr<DownloadManager> downloads_;
+    std::unique_ptr<OrganiserSeams> seams_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;
+    // Why the site table could not be opened; asked about once the window is up.
+    QString sitesProblem_;
 };
 
 }  // namespace vantrel

@@ -20,9 +20,13 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
     line.writeLanguageFile = first == QLatin1String("/INTL");
     line.uninstall = arguments.contains(QStringLiteral("/UnInstall"));
     line.noWrite = first.compare(QLatin1String("/NOWRITE"), Qt::CaseInsensitive) == 0;
+    line.exportHistory = first == QLatin1String("--export-history");
+    if (line.exportHistory && arguments.size() > 1)
+        line.exportHistoryPath = QFileInfo(QDir(workingFolder), arguments.at(1)).absoluteFilePath();
 
     line.anySwitch = line.help || line.version || line.start || line.registerHandlers ||
-                     line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite;
+                     line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite ||
+                     line.exportHistory;
     if (!first.isEmpty() && !line.anySwitch && !protocolOfAddress(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
@@ -38,7 +42,8 @@ QString CommandLine::helpText(const QString& programName) {
     return QStringLiteral(
                "Usage: %1 [ADDRESS [COMMENT [REFERER]]]\n"
                "       %1 FILE\n"
-               "       %1 [/start | /L [/DBG] | /RegisterHandlers | --help | --version]\n"
+               "       %1 [/start | /L [/DBG] | /RegisterHandlers | /INTL | --help | --version]\n"
+               "       %1 --export-history FILE\n"
                "\n"
                "Downloads ADDRESS (http, https, ftp, file, mms, mmst, rtsp, pnm), or opens\n"
                "the download that FILE belongs to. When Vantrel already runs, the address\n"
@@ -48,6 +53,11 @@ QString CommandLine::helpText(const QString& programName) {
                "  /L                 write the program log (vt.log in the runtime folder)\n"
                "  /L /DBG            write the program log to standard error\n"
                "  /RegisterHandlers  register Vantrel with the desktop, then exit\n"
+               "  /INTL              write the English language file vt_en.int, then exit\n"
+               "  --export-history FILE\n"
+               "                     write the download history to FILE (HTML, or CSV for a\n"
+               "                     name ending in .csv) with the choices of the export\n"
+               "                     window, then exit\n"
                "  --help             show this help\n"
                "  --version          show the version\n")
         .arg(programName);

@@ -14,6 +14,7 @@ namespace vantrel {
 //   /INTL (first)              write the source language file, then exit
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
+//   --export-history FILE      write the download history to FILE, then exit
 //   --help, --version
 struct CommandLine {
     QStringList arguments;  // without the program name
@@ -27,6 +28,8 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    QString exportHistoryPath;  // --export-history: absolute
+    bool exportHistory = false;
     // One of the switches above was given: the arguments are not for the interpreter.
     bool anySwitch = false;
 

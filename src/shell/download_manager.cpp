@@ -20,8 +20,9 @@ DownloadManager::DownloadManager(QObject* parent)
 }
 
 void DownloadManager::jobStopped(TDClass* job) {
-    completion_.jobStopped(*job);
+    const bool completed = completion_.jobStopped(*job);
     emit jobChanged(job);
+    if (completed) emit jobCompleted(job);
 }
 
 DownloadManager::~DownloadManager() = default;

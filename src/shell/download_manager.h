@@ -45,6 +45,8 @@ public:
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
+    // The job stopped with its file complete (in place, or waiting for its rename).
+    void jobCompleted(vantrel::TDClass* job);
 
 private:
     void jobStopped(TDClass* job);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "organise/history_record.h"
 #include "shell/project_data.h"
 
 namespace vantrel {
@@ -25,6 +26,10 @@ public:
     virtual void showStatus(const QString& text) = 0;
     virtual void showMessage(const QString& text) = 0;
     virtual void askYesNo(const QString& text, std::function<void(bool yes)> answer) = 0;
+    // The address of a new download is in the history already (`entries`): add it again,
+    // drop it or keep it for later. The plain form asks Yes (add) or No (drop).
+    virtual void askAddAgain(const QString& address, const QList<THistoryRecord>& entries,
+                             std::function<void(HistoryAnswer)> answer);
 
     // The save dialog of an add that asks for the file name: `proposed` is folder + name;
     // the answer is the chosen path, empty when the user cancelled.

@@ -237,15 +237,7 @@ TEST_F(DownloadHistoryTest, CutsOncePerDay) {
 TEST_F(DownloadHistoryTest, FindsEntriesForAnAddressAfterEarlierAppends) {
     DownloadHistory history(folder(), values_);
     history.Add(*job(1));
-    QList<THistoryRecord> found;
-    bool answered = false;
-    QObject context;
-    history.FindForAddress("HTTP://EXAMPLE.COM/1/", &context,
-                           [&](const QList<THistoryRecord>& records) {
-                               found = records;
-                               answered = true;
-                           });
-    ASSERT_TRUE(test::waitUntil([&] { return answered; }));
+    const QList<THistoryRecord> found = history.FindForAddress("HTTP://EXAMPLE.COM/1/");
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].ID, 1);
 }
