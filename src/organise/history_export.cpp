@@ -37,13 +37,22 @@ QString sizeText(qint64 size) {
     return size > 0 ? QString::number(size) : QStringLiteral("-");
 }
 
+// Text for the page: markup characters escaped, a line break as <BR>, so every cell keeps
+// its one line of the file.
+QString htmlText(const QString& text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
+    escaped.replace(QLatin1Char('\r'), QStringLiteral("<BR>"));
+    return escaped.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
+}
+
 QString htmlLink(const QString& target, const QString& text) {
     return QStringLiteral("<TD><A HREF=\"") + target.toHtmlEscaped() + QStringLiteral("\">") +
-           text.toHtmlEscaped() + QStringLiteral("</A></TD>");
+           htmlText(text) + QStringLiteral("</A></TD>");
 }
 
 QString htmlCell(const QString& text) {
-    return QStringLiteral("<TD>") + text.toHtmlEscaped() + QStringLiteral("</TD>");
+    return QStringLiteral("<TD>") + htmlText(text) + QStringLiteral("</TD>");
 }
 
 QString htmlValue(int digit, const THistoryRecord& r) {

@@ -19,16 +19,16 @@ const char kCreateTable[] =
     "CREATE TABLE IF NOT EXISTS Sites ("
     " logo BLOB,"
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " protocol TEXT NOT NULL DEFAULT '',"
-    " domain TEXT NOT NULL DEFAULT '',"
-    " hostpath TEXT NOT NULL DEFAULT '',"
-    " threads INTEGER NOT NULL DEFAULT 0,"
-    " username TEXT NOT NULL DEFAULT '',"
-    " password TEXT NOT NULL DEFAULT '',"  // kept empty: the secret store holds passwords
-    " savetype INTEGER NOT NULL DEFAULT 0,"
-    " categoryid INTEGER NOT NULL DEFAULT 0,"
-    " folder TEXT NOT NULL DEFAULT '',"
-    " description TEXT NOT NULL DEFAULT '')";
+    " protocol TEXT DEFAULT '',"
+    " domain TEXT DEFAULT '',"
+    " hostpath TEXT DEFAULT '',"
+    " threads INTEGER DEFAULT 0,"
+    " username TEXT DEFAULT '',"
+    " password TEXT DEFAULT '',"  // kept empty: the secret store holds passwords
+    " savetype INTEGER DEFAULT 0,"
+    " categoryid INTEGER DEFAULT 0,"
+    " folder TEXT DEFAULT '',"
+    " description TEXT DEFAULT '')";
 
 const char* const kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxSite ON Sites (protocol, hostpath)",
@@ -174,8 +174,10 @@ void SiteTable::reloadKeys() {
         keys_.push_back({query.value(0).toInt(), query.value(1).toString(),
                          query.value(2).toString(), query.value(3).toString(),
                          query.value(4).toInt()});
+    // Longest pattern first; of two as long, the one tied to a scheme.
     std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
-        return a.hostpath.size() > b.hostpath.size();
+        if (a.hostpath.size() != b.hostpath.size()) return a.hostpath.size() > b.hostpath.size();
+        return !a.protocol.isEmpty() && b.protocol.isEmpty();
     });
 }
 

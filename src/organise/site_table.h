@@ -55,7 +55,7 @@ public:
 
     // The site an address belongs to: among the sites whose domain serves the address's host,
     // the one with the longest host-and-path pattern that matches and whose scheme is empty or
-    // the address's.
+    // the address's (of two as long, the one with a scheme).
     std::optional<int> findSite(const QString& address) const;
     // The connection limit of a site (see TSiteRecord::threads); 0 when there is no such site.
     int threadsOf(int id) const;
@@ -75,7 +75,7 @@ private:
     QString connection_;
     SecretStore& secrets_;
     bool open_ = false;
-    // Longest hostpath first, as matching walks them.
+    // In the order matching walks them.
     std::vector<Key> keys_;
 };
 
