@@ -82,7 +82,7 @@ void TLogoDownloader::onDone(int /*code*/) {
         const QByteArray location =
             client_->ResponseHeader().value("location").value_or(QByteArray());
         const std::optional<QString> target =
-            RedirectTarget(current_, QString::fromUtf8(location));
+            RedirectTarget(current_, location);
         if (target && ++redirects_ <= kMaxRedirects) {
             const QString next = *target;
             // A new request from inside the old one's last signal: start it from the loop.

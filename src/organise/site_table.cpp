@@ -47,7 +47,7 @@ QString secretKey(int id) {
 QString orderBy(SiteTable::Column column) {
     switch (column) {
         case SiteTable::Column::kSite:
-            return QStringLiteral("protocol || hostpath");
+            return QStringLiteral("COALESCE(protocol, '') || COALESCE(hostpath, '')");
         case SiteTable::Column::kThreads:
             return QStringLiteral("threads");
         case SiteTable::Column::kUserName:
