@@ -7,13 +7,16 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
-    # run
-    libqt6sql6-sqlite qt6-qpa-plugins
+    # run: SQLite for the site table, SVG and a fallback icon theme for the windows, Qt's own
+    # translations of its standard texts
+    libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6 adwaita-icon-theme qt6-translations-l10n
     # tests: the framework, real servers on loopback, a second user for the hand-off test,
     # a private session bus with a keyring for the secret store
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
+    # the windows on a real X server
+    xvfb xauth
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

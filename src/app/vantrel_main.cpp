@@ -5,11 +5,19 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
 
 #include "gui/main_window.h"
+#include "gui/organise_windows.h"
+#include "gui/source_language.h"
+#include "gui/theme_icons.h"
+#include "gui/window_translator.h"
+#include "organise/organiser.h"
 #include "gui/widget_user_interface.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
@@ -21,6 +29,7 @@
 #include "shell/hand_off_lines.h"
 #include "shell/history_export_command.h"
 #include "shell/identity.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -53,6 +62,34 @@ int handOver(const CommandLine& commandLine, const QString& folder) {
     if (activateOnly) return 0;
     QMessageBox box(QMessageBox::NoIcon, QString(), MaskedPayload(payload), QMessageBox::Ok);
     box.exec();
+    return 0;
+}
+
+// Qt's own texts (standard buttons, file dialogs) in the desktop's language.
+void installQtTranslations(QTranslator& translator) {
+    if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+}
+
+// "/INTL": the English source language file "vt_en.int" in the current folder, made from
+// every window of the program; needs no display and no running instance.
+int writeSourceLanguage() {
+    UserSettings settings;
+    QString error;
+    if (!settings.load({}, &error)) {
+        printError(error);
+        return 1;
+    }
+    Organiser organiser(CurrentSettings()->DataFolder, settings.store(), settings.secrets());
+    WindowRegistry registry;
+    RegisterOrganiseWindows(registry, organiser, &settings.store());
+    const QString path = QDir::current().filePath(QStringLiteral("vt_en.int"));
+    if (!WriteSourceLanguage(path, registry, &error)) {
+        printError(error);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
     return 0;
 }
 
@@ -90,10 +127,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without a display the windows of "/INTL" are made off screen.
+    if (commandLine.writeLanguageFile && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     QApplication::setApplicationVersion(Identity::fullVersion());
     QApplication::setOrganizationName(QStringLiteral("Corvano"));
+    ThemeIcons::useFallbackTheme();
+    QTranslator qtTexts;
+    installQtTranslations(qtTexts);
+    if (commandLine.writeLanguageFile) return writeSourceLanguage();
+    TranslateWindowsWhenShown();
 
     QString error;
     const QString folder = UserFolders::privateRuntimeFolder(&error);
@@ -119,9 +165,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     core.serve(server);
-    if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
-        // Desktop registration and the source language file come with their own parts of
-        // the program; the settings are brought up and saved as those runs do.
+    if (commandLine.registerHandlers) {
+        // Desktop registration comes with its own part of the program; the settings are
+        // brought up and saved as that run does.
         return core.shutDown(&error) ? 0 : (printError(error), 1);
     }
 

@@ -14,6 +14,7 @@
 #include "organise/organiser.h"
 #include "organise/site_table.h"
 #include "platform/instance_server.h"
+#include "platform/user_folders.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
@@ -70,6 +71,16 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
         startupProblems_ << store.error();
     }
     return true;
+}
+
+void AppController::setDefaultFolder(const QString& folder) {
+    TDataRec record = *CurrentSettings();
+    record.DefFolder = UserFolders::withSlash(folder);
+    PublishSettings(record);
+    if (!settings_->store().WriteSetting(u"DefFolder", record.DefFolder))
+        ui_.showMessage(settings_->store().error());
+    organiser_->categories().SetDefaultFolder(record.DefFolder);
+    downloads_->resetTemplate(record);
 }
 
 SettingsStore& AppController::settingsStore() {

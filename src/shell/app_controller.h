@@ -50,6 +50,9 @@ public:
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
     Organiser& organiser() { return *organiser_; }
+    // The default download folder changed (the category tree's All Projects, or the
+    // template's category): new downloads and the settings take it at once.
+    void setDefaultFolder(const QString& folder);
     SettingsStore& settingsStore();
 
 private:

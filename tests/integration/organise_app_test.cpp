@@ -147,5 +147,27 @@ TEST_F(OrganiseAppTest, ExportsTheHistoryWithoutAWindow) {
     EXPECT_EQ(failing.exitCode(), 1);
 }
 
+TEST_F(OrganiseAppTest, WritesTheEnglishLanguageFileWithoutADisplay) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home.path());
+    process.start(VANTREL_BINARY, {"/INTL"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray text = test::readFile(home.path() + "/vt_en.int");
+    EXPECT_TRUE(text.startsWith("[Intl File 4.0]\r\nLanguage=English\r\nCharset=1\r\nFont="));
+    for (const char* section : {"[dlgCategory]", "[dlgSiteManager]", "[dlgSiteProp]",
+                                "[dlgColumns]", "[dlgExport]", "[Strings]"})
+        EXPECT_TRUE(text.contains(section)) << section;
+    const QByteArray strings = text.mid(text.indexOf("[Strings]\r\n") + 11);
+    EXPECT_EQ(strings.count("\r\n"), 377);
+    EXPECT_TRUE(strings.startsWith("Project URL\r\n"));
+}
+
 }  // namespace
 }  // namespace vantrel
