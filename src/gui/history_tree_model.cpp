@@ -106,6 +106,7 @@ void HistoryTreeModel::setDetails(bool on) {
 void HistoryTreeModel::setFilter(const QString& text) {
     if (filter_ == text) return;
     filter_ = text;
+    filterMatcher_ = QStringMatcher(text, Qt::CaseInsensitive);
     rebuild();
 }
 
@@ -128,10 +129,7 @@ void HistoryTreeModel::rebuild() {
 }
 
 bool HistoryTreeModel::passesFilter(const THistoryRecord& record) const {
-    if (filter_.isEmpty()) return true;
-    return record.URL.contains(filter_, Qt::CaseInsensitive) ||
-           record.Comment.contains(filter_, Qt::CaseInsensitive) ||
-           record.path().contains(filter_, Qt::CaseInsensitive);
+    return filter_.isEmpty() || HistoryGrouping::matches(record, filterMatcher_);
 }
 
 std::vector<const THistoryRecord*> HistoryTreeModel::visibleRecords() const {
@@ -152,7 +150,7 @@ void HistoryTreeModel::build() {
     groupOf_.clear();
     if (!history_.isLoaded()) return;
     std::vector<const THistoryRecord*> records = visibleRecords();
-    HistoryGrouping::sort(records, order_);
+    const std::vector<QString> keys = HistoryGrouping::sort(records, order_);
     switch (order_) {
         case Order::kSearch:
             root_->members = std::move(records);
@@ -164,7 +162,7 @@ void HistoryTreeModel::build() {
             break;
         case Order::kByServer:
         case Order::kByFileName:
-            buildByKey(records);
+            buildByKey(records, keys);
             break;
     }
 }
@@ -220,17 +218,18 @@ void HistoryTreeModel::buildByDate(const std::vector<const THistoryRecord*>& sor
     }
 }
 
-void HistoryTreeModel::buildByKey(const std::vector<const THistoryRecord*>& sorted) {
+void HistoryTreeModel::buildByKey(const std::vector<const THistoryRecord*>& sorted,
+                                  const std::vector<QString>& keys) {
     const bool byServer = order_ == Order::kByServer;
     Node* group = nullptr;
-    for (const THistoryRecord* r : sorted) {
-        const QString host = byServer ? HistoryGrouping::hostOf(r->URL) : QString();
-        const QString key = byServer ? host.toUpper() : HistoryGrouping::letterOf(r->FileName);
-        if (!group || group->key != key)
-            group = newGroup(root_.get(), key, byServer ? host.toLower() : key,
-                             byServer ? kServerImage : kLetterImage);
-        group->members.push_back(r);
-        groupOf_.insert(r, group);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const QString& key = keys[i];
+        if (!group || group->key != key) {
+            const QString text = byServer ? HistoryGrouping::hostOf(sorted[i]->URL).toLower() : key;
+            group = newGroup(root_.get(), key, text, byServer ? kServerImage : kLetterImage);
+        }
+        group->members.push_back(sorted[i]);
+        groupOf_.insert(sorted[i], group);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QHash>
+#include <QStringMatcher>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,8 @@ private:
 
     void build();
     void buildByDate(const std::vector<const THistoryRecord*>& sorted);
-    void buildByKey(const std::vector<const THistoryRecord*>& sorted);
+    void buildByKey(const std::vector<const THistoryRecord*>& sorted,
+                    const std::vector<QString>& keys);
     std::vector<const THistoryRecord*> visibleRecords() const;
     bool passesFilter(const THistoryRecord& record) const;
     Node* newGroup(Node* parent, const QString& key, const QString& text, int image);
@@ -91,6 +93,7 @@ private:
     Order order_ = Order::kByDate;
     bool details_ = false;
     QString filter_;
+    QStringMatcher filterMatcher_;
     QDate today_;
     std::vector<const THistoryRecord*> searchHits_;
     std::unique_ptr<Node> root_;

@@ -11,6 +11,7 @@
 #include "common/stored_values.h"
 #include "engine/download_job.h"
 #include "organise/history_format.h"
+#include "organise/history_grouping.h"
 #include "organise/history_period.h"
 
 namespace vantrel {
@@ -28,10 +29,6 @@ double averageSpeedOf(const TDClass& job) {
     const double seconds = job.ElapsedTime * 86400.0;
     if (seconds <= 0 || job.BytesRead <= 0) return 0;
     return std::round(static_cast<double>(job.BytesRead) / seconds);
-}
-
-bool containsText(const QString& haystack, const QString& needle) {
-    return haystack.contains(needle, Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -239,11 +236,9 @@ void DownloadHistory::Unload() {
 std::vector<const THistoryRecord*> DownloadHistory::Search(const QString& text) const {
     std::vector<const THistoryRecord*> hits;
     if (text.isEmpty()) return hits;
-    for (const auto& record : records_) {
-        if (containsText(record->URL, text) || containsText(record->Comment, text) ||
-            containsText(record->path(), text))
-            hits.push_back(record.get());
-    }
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
+    for (const auto& record : records_)
+        if (HistoryGrouping::matches(*record, matcher)) hits.push_back(record.get());
     return hits;
 }
 

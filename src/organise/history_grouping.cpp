@@ -18,52 +18,69 @@ QDate mondayOf(const QDate& day) {
 
 }  // namespace
 
+bool matches(const THistoryRecord& record, const QStringMatcher& matcher) {
+    if (matcher.indexIn(record.URL) >= 0 || matcher.indexIn(record.Comment) >= 0 ||
+        matcher.indexIn(record.FileName) >= 0 || matcher.indexIn(record.Folder) >= 0)
+        return true;
+    // A text across the folder and the name.
+    return matcher.pattern().contains(QLatin1Char('/')) && matcher.indexIn(record.path()) >= 0;
+}
+
 QString hostOf(const QString& url) {
     const qsizetype slashes = url.indexOf(QStringLiteral("//"));
     const qsizetype start = slashes < 0 ? 0 : slashes + 2;
-    qsizetype end = url.size();
-    for (const QChar separator : {QLatin1Char('/'), QLatin1Char('\\')}) {
-        const qsizetype at = url.indexOf(separator, start);
-        if (at >= 0) end = std::min(end, at);
+    qsizetype end = start;
+    qsizetype login = start;
+    for (; end < url.size(); ++end) {
+        const QChar c = url.at(end);
+        if (c == u'/' || c == u'\\') break;
+        if (c == u'@') login = end + 1;
     }
-    QStringView host = QStringView(url).sliced(start, end - start);
-    const qsizetype at = host.lastIndexOf(u'@');
-    if (at >= 0) host = host.sliced(at + 1);
-    return host.toString();
+    return url.sliced(login, end - login);
 }
 
 QString letterOf(const QString& fileName) {
     return fileName.isEmpty() ? QString() : fileName.left(1).toUpper();
 }
 
-void sort(std::vector<const THistoryRecord*>& entries, Order order) {
-    const auto byDate = [](const THistoryRecord* a, const THistoryRecord* b) {
-        return a->Date < b->Date;
-    };
+QString keyOf(const THistoryRecord& record, Order order) {
+    return order == Order::kByServer ? hostOf(record.URL).toUpper() : letterOf(record.FileName);
+}
+
+std::vector<QString> sort(std::vector<const THistoryRecord*>& entries, Order order) {
+    std::vector<QString> keys;
     switch (order) {
         case Order::kSearch:
-            return;
+            break;
         case Order::kByDate:
-            std::stable_sort(entries.begin(), entries.end(), byDate);
-            return;
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const THistoryRecord* a, const THistoryRecord* b) {
+                                 return a->Date < b->Date;
+                             });
+            break;
         case Order::kByServer:
         case Order::kByFileName: {
-            // The keys once per entry, not once per comparison.
+            // The keys once per entry, not once per comparison; the entries sorted by date
+            // first, so that a stable sort by key keeps each group in date order.
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const THistoryRecord* a, const THistoryRecord* b) {
+                                 return a->Date < b->Date;
+                             });
             std::vector<std::pair<QString, const THistoryRecord*>> keyed;
             keyed.reserve(entries.size());
             for (const THistoryRecord* r : entries)
-                keyed.emplace_back(order == Order::kByServer ? hostOf(r->URL).toUpper()
-                                                             : letterOf(r->FileName),
-                                   r);
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-                const int c = a.first.compare(b.first);
-                return c != 0 ? c < 0 : a.second->Date < b.second->Date;
-            });
-            for (size_t i = 0; i < keyed.size(); ++i)
+                keyed.emplace_back(keyOf(*r, order), r);
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            keys.reserve(keyed.size());
+            for (size_t i = 0; i < keyed.size(); ++i) {
                 entries[i] = keyed[i].second;
-            return;
+                keys.push_back(std::move(keyed[i].first));
+            }
+            break;
         }
     }
+    return keys;
 }
 
 DatePlace placeByDate(const QDate& date, const QDate& oldestOfMonth, const QDate& today) {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringMatcher>
 #include <vector>
 
 #include "organise/history_record.h"
@@ -18,6 +19,10 @@ enum class Order {
     kByFileName = 3,
 };
 
+// Whether the entry's address, comment or path holds what `matcher` looks for (a search and
+// the filter field use it; the matcher ignores case).
+bool matches(const THistoryRecord& record, const QStringMatcher& matcher);
+
 // The host of an entry's address: after "//" up to the first "/" or "\", without a login
 // before an "@".
 QString hostOf(const QString& url);
@@ -25,8 +30,11 @@ QString hostOf(const QString& url);
 QString letterOf(const QString& fileName);
 
 // Sorts the entries for an order: by date (oldest first), by host then date, by letter then
-// date. Search results keep their order.
-void sort(std::vector<const THistoryRecord*>& entries, Order order);
+// date. Search results keep their order. For the orders by host and by letter, returns each
+// sorted entry's group key (the upper-case host or letter), so callers need not find it again.
+std::vector<QString> sort(std::vector<const THistoryRecord*>& entries, Order order);
+// The group key of an entry in the orders by host and by letter.
+QString keyOf(const THistoryRecord& record, Order order);
 
 // Where an entry goes in the tree by date, seen from `today`.
 struct DatePlace {
