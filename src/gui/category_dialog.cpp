@@ -12,6 +12,7 @@
 
 #include "common/message_table.h"
 #include "gui/dialog_header.h"
+#include "gui/window_translator.h"
 #include "organise/category_ids.h"
 #include "platform/user_folders.h"
 
@@ -73,6 +74,10 @@ TdlgCategory::TdlgCategory(const TCategory& node, const QString& defaultFolder, 
     layout->addWidget(folderBox_);
     layout->addStretch(1);
     layout->addWidget(buttons);
+
+    // The language's texts first: those below are set for this node while the program runs
+    // (a filter's, All Projects') and must win.
+    TranslateWindow(this);
 
     // The state of the node.
     extensionsBox_->setChecked(node.flCheckExt);

@@ -85,6 +85,17 @@ TEST_F(LanguageTest, AFileTranslatesComponentsByName) {
     EXPECT_EQ(dialog.findChild<QWidget*>("btnBrowse")->toolTip(),
               QString::fromUtf8("Einen Ordner w\xc3\xa4hlen"));
 
+    // A window translated when it is shown: the texts it sets for its node stay its own.
+    TranslateWindowsWhenShown();
+    TCategory filterNode;
+    filterNode.CatID = 30;
+    filterNode.CatType = TCategory::kFilter;
+    TdlgCategory filter(filterNode, "/d/");
+    filter.show();
+    EXPECT_EQ(filter.windowTitle(), Msg(180));
+    EXPECT_EQ(filter.findChild<QLabel*>("lblName")->text(), Msg(181));
+    filter.hide();
+
     TdlgSiteManager manager(organiser->sites(), organiser->categories(), nullptr);
     TranslateWindow(&manager);
     EXPECT_EQ(manager.findChild<QAction*>("tbAdd")->text(), QString::fromUtf8("&Hinzuf\xc3\xbcgen"));
