@@ -1,7 +1,6 @@
 #include "gui/category_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 
 #include "common/message_table.h"
 #include "gui/dialog_header.h"
+#include "gui/folder_field.h"
 #include "gui/window_translator.h"
 #include "organise/category_ids.h"
 #include "platform/user_folders.h"
@@ -121,13 +121,7 @@ TdlgCategory::TdlgCategory(const TCategory& node, const QString& defaultFolder, 
 
 void TdlgCategory::browse() {
     const QString start = folder_->text().isEmpty() ? defaultFolder_ : folder_->text();
-    auto* dialog = new QFileDialog(this, folderBox_->title().remove(QLatin1Char('&')), start);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& folder) { folder_->setText(UserFolders::withSlash(folder)); });
-    dialog->open();
+    BrowseForFolder(folder_, folderBox_->title().remove(QLatin1Char('&')), start);
 }
 
 TCategory TdlgCategory::result() const {

@@ -20,12 +20,12 @@
 
 #include "common/settings_record.h"
 #include "engine/download_job.h"
+#include "gui/folder_field.h"
 #include "gui/site_icon.h"
 #include "gui/theme_icons.h"
 #include "organise/category.h"
 #include "organise/category_list.h"
 #include "organise/logo_downloader.h"
-#include "organise/site_address.h"
 #include "organise/site_table.h"
 #include "platform/system_io.h"
 #include "platform/user_folders.h"
@@ -198,10 +198,7 @@ void TdlgSiteProp::updateSaveTo() {
 TSiteRecord TdlgSiteProp::site() const {
     TSiteRecord site;
     site.id = id_;
-    const SiteAddress parts = SiteAddress::split(site_->text().trimmed());
-    site.protocol = parts.scheme;
-    site.hostpath = parts.hostPath;
-    site.domain = parts.host;
+    site.setSite(site_->text().trimmed());
     site.username = userName_->text().trimmed();
     site.password = password_->text();
     site.savetype = useFolder_->isChecked()     ? TSiteRecord::kOwnFolder
@@ -280,13 +277,7 @@ void TdlgSiteProp::loadIconFromFile() {
 }
 
 void TdlgSiteProp::browseFolder() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Save to"), folder_->text());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& folder) { folder_->setText(UserFolders::withSlash(folder)); });
-    dialog->open();
+    BrowseForFolder(folder_, QStringLiteral("Save to"), folder_->text());
 }
 
 }  // namespace vantrel

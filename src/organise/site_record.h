@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "organise/site_address.h"
+
 namespace vantrel {
 
 // One row of the site table: what applies to every download from a matching address.
@@ -28,6 +30,14 @@ struct TSiteRecord {
 
     // What the "Site" column shows.
     QString site() const { return protocol + hostpath; }
+    // Takes the site text as the properties dialog stores it: split into scheme, host and
+    // path, and host.
+    void setSite(const QString& text) {
+        const SiteAddress parts = SiteAddress::split(text);
+        protocol = parts.scheme;
+        hostpath = parts.hostPath;
+        domain = parts.host;
+    }
     bool limited() const { return threads > 0; }
 };
 

@@ -21,7 +21,6 @@
 #include "gui/site_properties_dialog.h"
 #include "gui_fixture.h"
 #include "organise/category_list.h"
-#include "organise/site_address.h"
 #include "organise/site_table.h"
 #include "support/screenshots.h"
 
@@ -62,11 +61,8 @@ protected:
 
     void add(const QString& text, int threads, const QString& user, int savetype, int category,
              const QString& description, const QByteArray& logo, const QString& folder = {}) {
-        const SiteAddress parts = SiteAddress::split(text);
         TSiteRecord site;
-        site.protocol = parts.scheme;
-        site.hostpath = parts.hostPath;
-        site.domain = parts.host;
+        site.setSite(text);
         site.threads = threads;
         site.username = user;
         site.password = user.isEmpty() ? QString() : "secret";

@@ -9,57 +9,51 @@
 #include <QProcess>
 
 #include "common/secret_store.h"
+#include "integration/desktop_program_test.h"
+#include "integration/peers.h"
 #include "organise/history_file.h"
 #include "organise/history_format.h"
-#include "organise/site_address.h"
 #include "organise/site_table.h"
 #include "platform/user_folders.h"
 #include "support/nginx_test.h"
 #include "support/pattern_bytes.h"
-#include "support/scoped_environment.h"
-#include "support/temp_home.h"
-#include "support/wait_until.h"
+#include "support/test_ca.h"
 
 namespace vantrel {
 namespace {
 
-class OrganiseAppTest : public test::NginxTest {
+// Links handed over are added silently and started.
+class OrganiseAppTest : public test::DesktopProgramTest<test::NginxTest> {
 protected:
-    OrganiseAppTest() {
-        test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
-                        "[General]\nAutoAddMode=0\nUseGetInfoWindow=FALSE\nStartAdded=TRUE\n");
-    }
-    ~OrganiseAppTest() override {
-        for (QProcess* process : {&second, &first}) {
-            if (process->state() == QProcess::NotRunning) continue;
-            process->kill();
-            process->waitForFinished(3000);
+    OrganiseAppTest()
+        : DesktopProgramTest("AutoAddMode=0\nUseGetInfoWindow=FALSE\nStartAdded=TRUE\n") {}
+
+    // A site for `text` with the tests' login, saving into its own folder when one is given.
+    void addSite(const QString& text, int threads, const QString& folder = {}) {
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        auto secrets = SecretStore::open(UserFolders::defaultDataFolder() + "secrets");
+        SiteTable sites(dataFolder(), *secrets);
+        ASSERT_EQ(sites.open(), SiteTable::OpenResult::kOpened);
+        TSiteRecord site;
+        site.setSite(text);
+        site.username = test::kPeerUser;
+        site.password = test::kPeerPassword;
+        site.threads = threads;
+        if (!folder.isEmpty()) {
+            site.savetype = TSiteRecord::kOwnFolder;
+            site.folder = folder;
         }
+        QString error;
+        ASSERT_TRUE(sites.insert(site, &error)) << error.toStdString();
     }
 
-    QString dataFolder() const { return home.dataHome() + "/Corvano/Vantrel/"; }
-
-    void startProcess(QProcess& process, const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(VANTREL_BINARY, arguments);
-        ASSERT_TRUE(process.waitForStarted(5000));
+    // Hands `address` to the running first instance, as a second start does.
+    void handOver(const QStringList& arguments, const QString& added) {
+        startProcess(second, arguments);
+        ASSERT_TRUE(logShows("Download added: " + added)) << log().toStdString();
+        second.kill();
+        second.waitForFinished(3000);
     }
-    QString log() const {
-        return QString::fromUtf8(test::readFile(home.runtimeDir() + "/vantrel/vt.log"));
-    }
-    bool logShows(const QString& text) const {
-        return test::waitUntil([&] { return log().contains(text); }, 15000);
-    }
-
-    test::TempHome home;
-    // The secrets go to the file in the data folder, never to a desktop's keyring.
-    test::ScopedEnvironment noBus{"DBUS_SESSION_BUS_ADDRESS", QByteArray()};
-    QProcess first;
-    QProcess second;
 };
 
 TEST_F(OrganiseAppTest, ALinkTakesItsCategorySiteAndHistory) {
@@ -75,26 +69,10 @@ TEST_F(OrganiseAppTest, ALinkTakesItsCategorySiteAndHistory) {
                     "IconIndex=10\r\nCatName=Archives\r\nFolder=" +
                         archives.toUtf8() +
                         "\r\nExtentions=ZIP, TGZ\r\nflCheckExt=True\r\nflPathSpecified=True\r\n");
-    {
-        auto secrets = SecretStore::open(UserFolders::defaultDataFolder() + "secrets");
-        SiteTable sites(dataFolder(), *secrets);
-        ASSERT_EQ(sites.open(), SiteTable::OpenResult::kOpened);
-        const SiteAddress parts = SiteAddress::split(nginx.url("/private/"));
-        TSiteRecord site;
-        site.protocol = parts.scheme;
-        site.hostpath = parts.hostPath;
-        site.domain = parts.host;
-        site.username = "user";
-        site.password = "secret";
-        site.threads = 2;
-        ASSERT_TRUE(sites.insert(site));
-    }
+    ASSERT_NO_FATAL_FAILURE(addSite(nginx.url("/private/"), 2));
 
-    startProcess(first, {"/L"});
-    ASSERT_TRUE(logShows("AppData0: "));
-    startProcess(second, {nginx.url("/private/pack.zip"), "the pack"});
-    ASSERT_TRUE(logShows("Download added: #1 pack.zip")) << log().toStdString();
-    second.kill();
+    ASSERT_NO_FATAL_FAILURE(startFirstInstance());
+    ASSERT_NO_FATAL_FAILURE(handOver({nginx.url("/private/pack.zip"), "the pack"}, "#1 pack.zip"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile(archives + "pack.zip").size() == size; }, 30000))
         << log().toStdString();
     EXPECT_TRUE(test::readFile(archives + "pack.zip") == test::patternBytes(0, size));
@@ -113,6 +91,47 @@ TEST_F(OrganiseAppTest, ALinkTakesItsCategorySiteAndHistory) {
     EXPECT_EQ(entry.FileName, "pack.zip");
     EXPECT_TRUE(entry.completed());
     EXPECT_EQ(entry.FileSize, size);
+}
+
+// The site's login reaches every protocol: an FTP server whose anonymous users see nothing,
+// and an HTTPS server that asks for Basic credentials.
+TEST_F(OrganiseAppTest, ASitesLoginReachesFtpAndHttps) {
+    test::TestCa ca;
+    ASSERT_TRUE(ca.make()) << ca.errorString().toStdString();
+    const auto certificate = ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"});
+    ASSERT_TRUE(certificate);
+    test::ScopedEnvironment trusted("SSL_CERT_FILE", ca.caFile().toUtf8());
+    test::NginxServer::Options options;
+    options.authLocation = "/private/";
+    options.tlsCertificate = certificate->certificate;
+    options.tlsKey = certificate->key;
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
+    const qint64 size = 2 * 1024 * 1024 + 3;
+    ASSERT_TRUE(nginx.addPatternFile("/private/secure.bin", size));
+
+    const QString served = home.path() + "/served";
+    const QString anonymous = home.path() + "/anonymous";
+    ASSERT_TRUE(QDir().mkpath(anonymous));
+    test::writeFile(served + "/pub/plain.bin", test::patternBytes(0, size));
+    test::PeerServer ftp;
+    ASSERT_TRUE(test::startPyftpdlib(ftp, served, "127.0.0.1", 0, anonymous))
+        << ftp.errorString().toStdString();
+    const QString ftpSite = QStringLiteral("ftp://127.0.0.1:%1/").arg(ftp.port());
+
+    const QString ftpFolder = home.path() + "/FromFtp/";
+    const QString httpsFolder = home.path() + "/FromHttps/";
+    ASSERT_NO_FATAL_FAILURE(addSite(ftpSite, 2, ftpFolder));
+    ASSERT_NO_FATAL_FAILURE(addSite(nginx.url("/private/"), 2, httpsFolder));
+
+    ASSERT_NO_FATAL_FAILURE(startFirstInstance());
+    ASSERT_NO_FATAL_FAILURE(handOver({ftpSite + "pub/plain.bin"}, "#1 plain.bin"));
+    ASSERT_NO_FATAL_FAILURE(handOver({nginx.url("/private/secure.bin")}, "#2 secure.bin"));
+    for (const QString& file : {ftpFolder + "plain.bin", httpsFolder + "secure.bin"}) {
+        ASSERT_TRUE(test::waitUntil([&] { return QFile(file).size() == size; }, 60000))
+            << file.toStdString() << "\n"
+            << log().toStdString();
+        EXPECT_TRUE(test::readFile(file) == test::patternBytes(0, size)) << file.toStdString();
+    }
 }
 
 TEST_F(OrganiseAppTest, ExportsTheHistoryWithoutAWindow) {

@@ -96,11 +96,8 @@ protected:
 
     // A site for the text as the properties dialog splits it.
     TSiteRecord site(const QString& text, int threads = -5) {
-        const SiteAddress parts = SiteAddress::split(text);
         TSiteRecord s;
-        s.protocol = parts.scheme;
-        s.hostpath = parts.hostPath;
-        s.domain = parts.host;
+        s.setSite(text);
         s.threads = threads;
         return s;
     }

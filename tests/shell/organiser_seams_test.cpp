@@ -15,7 +15,6 @@
 #include "organise/download_history.h"
 #include "organise/history_file.h"
 #include "organise/organiser.h"
-#include "organise/site_address.h"
 #include "organise/site_table.h"
 #include "shell/download_manager.h"
 #include "shell/link_adder.h"
@@ -128,11 +127,8 @@ TEST_F(OrganiserSeamsTest, AnAnswerThatComesLaterHoldsTheQueue) {
 }
 
 TEST_F(OrganiserSeamsTest, ASitesFolderAndLoginComeWithTheAdd) {
-    const SiteAddress parts = SiteAddress::split("https://files.example.org/");
     TSiteRecord site;
-    site.protocol = parts.scheme;
-    site.hostpath = parts.hostPath;
-    site.domain = parts.host;
+    site.setSite("https://files.example.org/");
     site.username = "me";
     site.password = "pw";
     site.savetype = TSiteRecord::kOwnFolder;
