@@ -19,9 +19,6 @@ namespace vantrel {
 namespace {
 
 constexpr QStringView kLastRestrictTime = u"LastRestrictTime";
-// The day timer looks at the clock at least this often, so a suspended machine or a changed
-// clock is noticed within the hour.
-constexpr int kDayCheckMs = 60 * 60 * 1000;
 
 // Bytes per second over the time the job ran, in whole numbers; 0 when unknown.
 double averageSpeedOf(const TDClass& job) {
@@ -41,10 +38,6 @@ DownloadHistory::DownloadHistory(const QString& dataFolder, StoredValues& values
     rewriteTimer_.setSingleShot(true);
     connect(&rewriteTimer_, &QTimer::timeout, this, &DownloadHistory::postRewrite);
     today_ = QDate::currentDate();
-    dayTimer_.setTimerType(Qt::VeryCoarseTimer);
-    connect(&dayTimer_, &QTimer::timeout, this,
-            [this] { DayTick(QDateTime::currentDateTime()); });
-    dayTimer_.start(kDayCheckMs);
 }
 
 DownloadHistory::~DownloadHistory() {
@@ -57,7 +50,8 @@ void DownloadHistory::post(std::function<void()> task) {
 
 void DownloadHistory::reportFromWorker(const QString& text) {
     WriteProgramLog(text);
-    QMetaObject::invokeMethod(this, [this, text] { emit problem(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit problem(text); }, Qt::QueuedConnection);
 }
 
 // --- Changes ------------------------------------------------------------------------------
@@ -96,8 +90,8 @@ void DownloadHistory::Complete(const TDClass& job) {
     THistoryRecord update;
     update.ID = job.UniID;
     update.Date = 0;
-    update.State = job.flCanResume ? THistoryRecord::kCompletedResumable
-                                   : THistoryRecord::kCompletedOnly;
+    update.State =
+        job.flCanResume ? THistoryRecord::kCompletedResumable : THistoryRecord::kCompletedOnly;
     update.AverageSpeed = averageSpeedOf(job);
     update.FileSize = job.FileLength;
     update.FileName = job.FName;

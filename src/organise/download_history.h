@@ -60,7 +60,7 @@ public:
     // Returns once every change asked for so far is in the file.
     void flush();
     // Looks at the date: on a new day the file is cut to the period and dayChanged() follows.
-    // A timer calls it at least once an hour.
+    // The download manager's minute step calls it when the date changes.
     void DayTick(const QDateTime& now);
 
     // --- The entries in memory ---------------------------------------------------------
@@ -117,7 +117,6 @@ private:
     std::vector<Change> journal_;
     HistoryFile::Changes pending_;
     QTimer rewriteTimer_;
-    QTimer dayTimer_;
     QDate today_;
     // Last: goes first, so its remaining tasks run while the rest is still there.
     std::unique_ptr<SerialWorker> worker_;

@@ -14,7 +14,7 @@ struct TSiteRecord {
     static constexpr int kOwnFolder = 1;
     static constexpr int kCategorySettings = 2;
 
-    int id = 0;  // 0 until stored
+    int id = 0;        // 0 until stored
     QString protocol;  // "ftp://"; empty matches any scheme
     QString domain;
     QString hostpath;  // host and optional path: a pattern

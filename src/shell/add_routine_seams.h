@@ -12,10 +12,10 @@ namespace vantrel {
 class TDClass;
 
 // What adding a link needs from the subsystems around it: the file-type filter, the history,
-// the categories, the site manager, the queue, the dial-up connection and the link extractor.
-// Each default does nothing: it filters nothing out, finds nothing in the history, leaves the
-// template's folder, queues nothing. The running program overrides them (OrganiserSeams for
-// the history, the categories and the sites).
+// the categories, the site manager, the pending projects, the dial-up connection and the link
+// extractor. Each default does nothing: it filters nothing out, finds nothing in the history,
+// leaves the template's folder, limits no site, keeps nothing aside. The running program
+// overrides them (OrganiserSeams for the history, the categories and the sites).
 class AddRoutineSeams {
 public:
     virtual ~AddRoutineSeams() = default;
@@ -37,14 +37,13 @@ public:
     virtual void fileIntoCategory(TDClass& /*job*/, bool /*keepFolder*/) {}
     // Site manager: per-site login, folder (unless `keepFolder`) and connection count.
     virtual void applySiteSettings(TDClass& /*job*/, bool /*keepFolder*/) {}
-    // Site manager: whether the job may start now (its site's connection limit); may lower
+    // Site manager: whether the site's connection limit lets the job start now; may lower
     // the job's Threads.
-    virtual bool startAllowed(TDClass& /*job*/) { return true; }
+    virtual bool siteAllowsStart(TDClass& /*job*/) { return true; }
 
-    // Queue: append the job to the download queue.
-    virtual void enqueue(TDClass& /*job*/) {}
     // Queue: keep a link aside as a pending project (the user chose to add it later).
-    virtual void keepAside(const PendingLink& /*link*/, const std::optional<TProjectData>& /*data*/) {}
+    virtual void keepAside(const PendingLink& /*link*/,
+                           const std::optional<TProjectData>& /*data*/) {}
 
     // Dial-up: whether the network connection is up for the file-information probe.
     virtual bool connectionIsUp() { return true; }

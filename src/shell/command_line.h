@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vantrel {
 
@@ -16,7 +17,15 @@ namespace vantrel {
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
 //   --export-history FILE      write the download history to FILE, then exit
 //   --help, --version
+// and, anywhere on the line, the options of the program without windows:
+//   --no-gui                   run without windows: downloads, hand-offs and the queue only
+//   --exit-when-done           (with --no-gui) exit once nothing runs or is due
+//   --rpc[=PORT]               (with --no-gui) answer aria2's JSON-RPC on 127.0.0.1:PORT
+//                              (6800); every call carries the token
+//   --rpc-token                print that token (made the first time) and exit
 struct CommandLine {
+    static constexpr quint16 kDefaultRpcPort = 6800;
+
     QStringList arguments;  // without the program name
 
     bool help = false;
@@ -30,6 +39,11 @@ struct CommandLine {
     bool noWrite = false;
     QString exportHistoryPath;  // --export-history: absolute
     bool exportHistory = false;
+    bool noGui = false;
+    bool exitWhenDone = false;
+    std::optional<quint16> rpcPort;
+    bool printRpcToken = false;
+    bool badOption = false;  // an option of ours with a value it cannot take
     // One of the switches above was given: the arguments are not for the interpreter.
     bool anySwitch = false;
 

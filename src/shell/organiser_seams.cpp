@@ -1,35 +1,25 @@
 #include "shell/organiser_seams.h"
 
-#include "common/message_table.h"
-#include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "organise/category.h"
 #include "organise/category_list.h"
 #include "organise/download_history.h"
 #include "organise/organiser.h"
 #include "organise/site_rules.h"
+#include "shell/confirmations.h"
 #include "shell/download_manager.h"
 #include "shell/user_interface.h"
 
 namespace vantrel {
 
-namespace {
-
-// The confirmation item of the question whether to add an address of the history again.
-constexpr int kAddExistsInHistory = 9;
-
-}  // namespace
-
-OrganiserSeams::OrganiserSeams(Organiser& organiser, DownloadManager& downloads,
-                               UserInterface& ui)
-    : organiser_(organiser), downloads_(downloads), ui_(ui) {}
+OrganiserSeams::OrganiserSeams(Organiser& organiser, UserInterface& ui)
+    : organiser_(organiser), ui_(ui) {}
 
 void OrganiserSeams::checkHistory(const QString& address,
                                   std::function<void(HistoryAnswer)> answer) {
-    // A remembered answer: "1" adds, "2" drops, without looking.
-    const QString item = CurrentSettings()->cnfArrayItem[kAddExistsInHistory];
-    if (item.startsWith(QLatin1Char('1'))) return answer(HistoryAnswer::kAdd);
-    if (item.startsWith(QLatin1Char('2'))) return answer(HistoryAnswer::kDrop);
+    // A remembered answer adds or drops without looking.
+    if (const std::optional<bool> known = Confirmations::remembered(kAddExistsInHistory))
+        return answer(*known ? HistoryAnswer::kAdd : HistoryAnswer::kDrop);
     const QList<THistoryRecord> entries = organiser_.history().FindForAddress(address);
     if (entries.isEmpty()) return answer(HistoryAnswer::kAdd);
     ui_.askAddAgain(address, entries, std::move(answer));
@@ -49,10 +39,9 @@ void OrganiserSeams::applySiteSettings(TDClass& job, bool keepFolder) {
     organiser_.siteRules().ApplySite(job, {}, keepFolder);
 }
 
-bool OrganiserSeams::startAllowed(TDClass& job) {
-    if (organiser_.siteRules().StartCheck(job, downloads_.jobs()).allowed) return true;
-    ui_.showMessage(MessageFill(342).s(job.FName).text());
-    return false;
+bool OrganiserSeams::siteAllowsStart(TDClass& job) {
+    static const TPrjItems kNone;
+    return organiser_.siteRules().StartCheck(job, jobs_ ? *jobs_ : kNone).allowed;
 }
 
 }  // namespace vantrel

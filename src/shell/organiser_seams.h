@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-class DownloadManager;
 class Organiser;
+class TPrjItems;
 class UserInterface;
 
 // The add routine's history, categories and site manager: the history question before an
@@ -14,18 +14,21 @@ class UserInterface;
 // starts.
 class OrganiserSeams : public AddRoutineSeams {
 public:
-    // All three must outlive this object.
-    OrganiserSeams(Organiser& organiser, DownloadManager& downloads, UserInterface& ui);
+    // Both must outlive this object.
+    OrganiserSeams(Organiser& organiser, UserInterface& ui);
+    // The downloads whose connections count against a site's limit (the download manager's
+    // list, made after this object); none are counted until this is called.
+    void countConnectionsAmong(const TPrjItems& jobs) { jobs_ = &jobs; }
 
     void checkHistory(const QString& address, std::function<void(HistoryAnswer)> answer) override;
     void recordInHistory(TDClass& job) override;
     void fileIntoCategory(TDClass& job, bool keepFolder) override;
     void applySiteSettings(TDClass& job, bool keepFolder) override;
-    bool startAllowed(TDClass& job) override;
+    bool siteAllowsStart(TDClass& job) override;
 
 private:
     Organiser& organiser_;
-    DownloadManager& downloads_;
+    const TPrjItems* jobs_ = nullptr;
     UserInterface& ui_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
+#include "shell/confirmations.h"
 
 namespace vantrel {
 
@@ -24,9 +25,10 @@ void UserInterface::askAddAgain(const QString& address, const QList<THistoryReco
                 locale.toString(dateTimeFromOle(entry.Date), QLocale::ShortFormat) +
                 QStringLiteral("  ") + entry.path();
     }
-    askYesNo(text, [answer = std::move(answer)](bool yes) {
-        answer(yes ? HistoryAnswer::kAdd : HistoryAnswer::kDrop);
-    });
+    Confirmations(this).ask({.text = text, .item = kAddExistsInHistory},
+                            [answer = std::move(answer)](bool yes) {
+                                answer(yes ? HistoryAnswer::kAdd : HistoryAnswer::kDrop);
+                            });
 }
 
 }  // namespace vantrel

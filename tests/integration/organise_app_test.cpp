@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(sites.insert(site, &error)) << error.toStdString();
     }
 
-    // Hands `address` to the running first instance, as a second start does.
+    // Hands `arguments` to the running first instance, as a second start does.
     void handOver(const QStringList& arguments, const QString& added) {
         startProcess(second, arguments);
         ASSERT_TRUE(logShows("Download added: " + added)) << log().toStdString();
@@ -56,7 +56,17 @@ protected:
     }
 };
 
-TEST_F(OrganiseAppTest, ALinkTakesItsCategorySiteAndHistory) {
+// With windows and without (--no-gui), the same.
+class OrganiseAppModesTest : public OrganiseAppTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool headless() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, OrganiseAppModesTest, ::testing::Bool(), [](const auto& mode) {
+    return std::string(mode.param ? "NoGui" : "Windows");
+});
+
+TEST_P(OrganiseAppModesTest, ALinkTakesItsCategorySiteAndHistory) {
     test::NginxServer::Options options;
     options.authLocation = "/private/";
     ASSERT_NO_FATAL_FAILURE(startNginx(options));
@@ -71,7 +81,12 @@ TEST_F(OrganiseAppTest, ALinkTakesItsCategorySiteAndHistory) {
                         "\r\nExtentions=ZIP, TGZ\r\nflCheckExt=True\r\nflPathSpecified=True\r\n");
     ASSERT_NO_FATAL_FAILURE(addSite(nginx.url("/private/"), 2));
 
-    ASSERT_NO_FATAL_FAILURE(startFirstInstance());
+    if (headless()) {
+        startProcess(first, {"/L", "--no-gui"});
+        ASSERT_TRUE(logShows("AppData0: "));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startFirstInstance());
+    }
     ASSERT_NO_FATAL_FAILURE(handOver({nginx.url("/private/pack.zip"), "the pack"}, "#1 pack.zip"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile(archives + "pack.zip").size() == size; }, 30000))
         << log().toStdString();
@@ -153,8 +168,9 @@ TEST_F(OrganiseAppTest, ExportsTheHistoryWithoutAWindow) {
         EXPECT_EQ(process.exitCode(), 0) << name;
         const QByteArray written = test::readFile(path);
         if (QString(name).endsWith(".csv"))
-            EXPECT_EQ(written, "Project URL;File path;File size\r\n"
-                               "\"http://example.com/a;b.zip\";\"/srv/a;b.zip\";10\r\n");
+            EXPECT_EQ(written,
+                      "Project URL;File path;File size\r\n"
+                      "\"http://example.com/a;b.zip\";\"/srv/a;b.zip\";10\r\n");
         else
             EXPECT_TRUE(written.startsWith("<HTML>")) << written.toStdString();
     }

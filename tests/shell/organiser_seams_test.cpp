@@ -47,8 +47,10 @@ protected:
         pictures->flCheckExt = true;
         organiser->categories().append(std::move(pictures));
         organiser->sites().open();
-        manager = std::make_unique<DownloadManager>();
-        seams = std::make_unique<OrganiserSeams>(*organiser, *manager, ui);
+        seams = std::make_unique<OrganiserSeams>(*organiser, ui);
+        manager = std::make_unique<DownloadManager>(
+            DownloadManager::Services{.ui = &ui, .settings = &store, .seams = seams.get()});
+        seams->countConnectionsAmong(manager->jobs());
         adder = std::make_unique<LinkAdder>(*manager, store, ui, *seams);
     }
     ~OrganiserSeamsTest() override { PublishSettings(TDataRec{}); }
@@ -63,8 +65,8 @@ protected:
     SettingsStore store;
     test::FakeUserInterface ui;
     std::unique_ptr<Organiser> organiser;
-    std::unique_ptr<DownloadManager> manager;
     std::unique_ptr<OrganiserSeams> seams;
+    std::unique_ptr<DownloadManager> manager;
     std::unique_ptr<LinkAdder> adder;
 };
 
@@ -141,7 +143,8 @@ TEST_F(OrganiserSeamsTest, ASitesFolderAndLoginComeWithTheAdd) {
     EXPECT_EQ(job(0).Password, "pw");
     EXPECT_EQ(job(0).SiteID, site.id);
     // The link's own login wins over the site's.
-    ASSERT_TRUE(adder->AddUrl("https://you:secret@files.example.org/x/b.png", {}, std::nullopt, {}));
+    ASSERT_TRUE(
+        adder->AddUrl("https://you:secret@files.example.org/x/b.png", {}, std::nullopt, {}));
     EXPECT_EQ(job(1).UserName, "you");
 }
 
