@@ -3,11 +3,15 @@
 // exits.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QThread>
+#include <QTranslator>
 #include <cstdio>
 #include <optional>
 
@@ -16,13 +20,17 @@
 #include "gui/crash_report_dialog.h"
 #include "gui/dialer_window.h"
 #include "gui/main_window.h"
+#include "gui/organise_windows.h"
 #include "gui/second_ticker.h"
+#include "gui/source_language.h"
 #include "gui/splash.h"
 #include "gui/theme_icons.h"
 #include "gui/vantrel_application.h"
 #include "gui/widget_update_ui.h"
 #include "gui/widget_user_interface.h"
 #include "gui/window_front_end.h"
+#include "gui/window_translator.h"
+#include "organise/organiser.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
@@ -35,6 +43,7 @@
 #include "shell/download_manager.h"
 #include "shell/hand_off_lines.h"
 #include "shell/headless_front_end.h"
+#include "shell/history_export_command.h"
 #include "shell/identity.h"
 #include "shell/network_dial_up_link.h"
 #include "shell/settings_store.h"
@@ -127,6 +136,34 @@ bool claim(InstanceServer& server, const CommandLine& commandLine, const QString
     return false;
 }
 
+// Qt's own texts (standard buttons, file dialogs) in the desktop's language.
+void installQtTranslations(QTranslator& translator) {
+    if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+}
+
+// "/INTL": the English source language file "vt_en.int" in the current folder, made from
+// every window of the program; needs no display and no running instance.
+int writeSourceLanguage() {
+    UserSettings settings;
+    QString error;
+    if (!settings.load({}, &error)) {
+        printError(error);
+        return 1;
+    }
+    Organiser organiser(CurrentSettings()->DataFolder, settings.store(), settings.secrets());
+    WindowRegistry registry;
+    RegisterOrganiseWindows(registry, organiser, &settings.store());
+    const QString path = QDir::current().filePath(QStringLiteral("vt_en.int"));
+    if (!WriteSourceLanguage(path, registry, &error)) {
+        printError(error);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return 0;
+}
+
 int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
     QCoreApplication app(argc, argv);
     nameApplication();
@@ -189,6 +226,10 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
     QApplication::setWindowIcon(ThemeIcons::application());
     // The window hides into the tray: closing it is not the end of the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    ThemeIcons::useFallbackTheme();
+    QTranslator qtTexts;
+    installQtTranslations(qtTexts);
+    TranslateWindowsWhenShown();
     InstanceServer server;
     int status = 0;
     if (!claim(server, commandLine, folder, true, &status)) return status;
@@ -207,9 +248,9 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
     }
     const QString crashFolder = reportCrashesToSettingsFolder();
     core.serve(server);
-    if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
-        // Desktop registration and the source language file come with their own parts of
-        // the program; the settings are brought up and saved as those runs do.
+    if (commandLine.registerHandlers) {
+        // Desktop registration comes with its own part of the program; the settings are
+        // brought up and saved as that run does.
         return core.shutDown(&error) ? 0 : (printError(error), 1);
     }
 
@@ -289,6 +330,30 @@ int main(int argc, char** argv) {
     }
 
     if (commandLine.checkUpdate) return runUpdateCheckCommand(argc, argv);
+    if (commandLine.exportHistory) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        if (commandLine.exportHistoryPath.isEmpty()) {
+            printError(QStringLiteral("--export-history needs the name of the file to write"));
+            return 2;
+        }
+        QString error;
+        if (!ExportHistoryCommand(commandLine.exportHistoryPath, &error)) {
+            printError(error);
+            return 1;
+        }
+        return 0;
+    }
+    if (commandLine.writeLanguageFile) {
+        // Without a display the windows are made off screen.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        nameApplication();
+        ThemeIcons::useFallbackTheme();
+        return writeSourceLanguage();
+    }
     if (commandLine.badOption) {
         printError(QStringLiteral("--rpc takes a port from 1 to 65535"));
         return 2;

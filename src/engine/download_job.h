@@ -130,6 +130,7 @@ public:
     QString LogKinds = QStringLiteral("1110");
     bool Imported = false;
     bool SMChanged = false;
+    int SiteID = -1;  // the site manager's site that matched the address; not saved
     int BrowseIt = 0;
     bool DoNotBrowseFTP = false;
     bool flDeleteWhenDone = false;

@@ -23,19 +23,12 @@ bool fail(QString* error, const QString& message) {
     return false;
 }
 
-}  // namespace
-
-bool writeFileAtomically(const QString& path, const QByteArray& contents, int permissions,
-                         QString* error) {
+// Writes `contents` to the open temporary file `fd`, flushes it to disk and renames it over
+// `path`; the temporary file is gone afterwards whatever happens.
+bool moveIntoPlace(int fd, const QByteArray& tempName, const QString& path,
+                   const QByteArray& contents, QString* error) {
     const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray tempName = QFile::encodeName(info.absoluteFilePath()) + ".tmp-XXXXXX";
-
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) return fail(error, systemError(path, errno));
-
-    const bool written = ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 &&
-                         writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         (void)::unlink(tempName.constData());  // the error to report is the one above
@@ -48,6 +41,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
         return fail(error, systemError(path, err));
     }
     // The rename itself must reach the disk, or a power cut can bring the old name back.
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         // The new contents are in place either way; a folder that cannot be synced only
@@ -56,6 +50,31 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
         ::close(dirFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& contents, int permissions,
+                         QString* error) {
+    QByteArray tempName = QFile::encodeName(QFileInfo(path).absoluteFilePath()) + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) return fail(error, systemError(path, errno));
+    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+        const int err = errno;
+        ::close(fd);
+        (void)::unlink(tempName.constData());  // the error to report is the one above
+        return fail(error, systemError(path, err));
+    }
+    return moveIntoPlace(fd, tempName, path, contents, error);
+}
+
+bool replaceFileThrough(const QString& path, const QString& tempPath, const QByteArray& contents,
+                        int permissions, QString* error) {
+    const QByteArray tempName = QFile::encodeName(QFileInfo(tempPath).absoluteFilePath());
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
+    if (fd < 0) return fail(error, systemError(tempPath, errno));
+    return moveIntoPlace(fd, tempName, path, contents, error);
 }
 
 bool ensurePrivateFolder(const QString& path, QString* error) {

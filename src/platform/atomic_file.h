@@ -13,6 +13,11 @@ namespace vantrel {
 bool writeFileAtomically(const QString& path, const QByteArray& contents, int permissions,
                          QString* error = nullptr);
 
+// The same through a temporary file of a fixed name beside it (`tempPath`, replaced when it
+// exists), for files whose temporary name is known to other programs or to a later start.
+bool replaceFileThrough(const QString& path, const QString& tempPath, const QByteArray& contents,
+                        int permissions, QString* error = nullptr);
+
 // Creates `path` (and missing parents) as a folder that only this user can enter: an existing
 // folder must belong to this user and is narrowed to mode 0700. Returns false with the reason
 // when the folder cannot be made private (for instance, it belongs to someone else).

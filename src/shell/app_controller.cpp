@@ -11,9 +11,14 @@
 #include "common/settings_record.h"
 #include "engine/disk_writer.h"
 #include "engine/download_job.h"
+#include "organise/category_list.h"
+#include "organise/download_history.h"
+#include "organise/organiser.h"
+#include "organise/site_table.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
 #include "platform/login1_power.h"
+#include "platform/user_folders.h"
 #include "shell/aria2_rpc.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
@@ -21,7 +26,9 @@
 #include "shell/json_rpc_server.h"
 #include "shell/link_adder.h"
 #include "shell/network_dial_up_link.h"
+#include "shell/organiser_seams.h"
 #include "shell/settings_store.h"
+#include "shell/startup_language.h"
 #include "shell/user_interface.h"
 #include "shell/user_settings.h"
 
@@ -65,14 +72,23 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
     emit settingsLoaded();
 
+    LoadStartupLanguage(store);
+    bringUpOrganiser(dataFolder);
+
     // The template takes the defaults for new downloads from the settings just published.
     downloads_ = std::make_unique<DownloadManager>(DownloadManager::Services{
-        .ui = &ui_, .settings = &store, .seams = &seams_, .dialUp = dialUp_.get()});
+        .ui = &ui_, .settings = &store, .seams = seams_.get(), .dialUp = dialUp_.get()});
+    seams_->countConnectionsAmong(downloads_->jobs());
     connect(downloads_.get(), &DownloadManager::closeRequested, this, &AppController::closeFor);
     startupProblems_ << downloads_->attachListFile(dataFolder + QStringLiteral("Vantrel.dat"),
                                                    settings_->secrets());
-    adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
-    handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);
+    connect(downloads_.get(), &DownloadManager::jobStopped, this, [this](TDClass* job) {
+        if (job->Completed) organiser_->history().Complete(*job);
+    });
+    connect(downloads_.get(), &DownloadManager::dateChanged, this,
+            [this](const QDate& date) { organiser_->history().DayTick(date.startOfDay()); });
+    adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, *seams_);
+    handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, *seams_);
 
     if (recordMainWindow) recordMainWindow(store);
     // After the list: it may have raised MaxID.
@@ -81,6 +97,43 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
         startupProblems_ << store.error();
     }
     return true;
+}
+
+void AppController::setDefaultFolder(const QString& folder) {
+    TDataRec record = *CurrentSettings();
+    record.DefFolder = UserFolders::withSlash(folder);
+    PublishSettings(record);
+    if (!settings_->store().WriteSetting(u"DefFolder", record.DefFolder))
+        ui_.showMessage(settings_->store().error());
+    organiser_->categories().SetDefaultFolder(record.DefFolder);
+    downloads_->resetTemplate(record);
+}
+
+void AppController::bringUpOrganiser(const QString& dataFolder) {
+    organiser_ = std::make_unique<Organiser>(dataFolder, settings_->store(), settings_->secrets());
+    QString problem;
+    CategoryList& categories = organiser_->categories();
+    if (!categories.Load(dataFolder + QStringLiteral("Category.dat"), &problem))
+        startupProblems_ << problem;
+    categories.SetCurrentID(CurrentSettings()->ViewCurrentCategory);
+    connect(&organiser_->history(), &DownloadHistory::problem, this,
+            [this](const QString& text) { ui_.showMessage(text); });
+    organiser_->history().CutIfDue(QDateTime::currentDateTime());
+    if (organiser_->sites().open(&problem) == SiteTable::OpenResult::kDamaged)
+        sitesProblem_ = problem.isEmpty() ? QStringLiteral("?") : problem;
+    seams_ = std::make_unique<OrganiserSeams>(*organiser_, ui_);
+}
+
+void AppController::offerToRecreateSites() {
+    const QString problem = std::exchange(sitesProblem_, {});
+    confirmations_.ask({.text = QStringLiteral("Site Manager: One or more database files are "
+                                               "locked or damaged: ") +
+                                problem + QStringLiteral("\nDo you want to recreate it?"),
+                        .icon = Question::Icon::kError},
+                       [this](bool yes) {
+                           QString error;
+                           if (yes && !organiser_->sites().recreate(&error)) ui_.showMessage(error);
+                       });
 }
 
 SettingsStore& AppController::settings() {
@@ -100,6 +153,7 @@ void AppController::serve(InstanceServer& server, bool headless) {
 void AppController::becomeReady(const CommandLine& commandLine, bool startAll) {
     // Nothing could be shown before the window was up.
     if (!startupProblems_.isEmpty()) ui_.showMessage(startupProblems_.join(QLatin1Char('\n')));
+    if (!sitesProblem_.isEmpty()) offerToRecreateSites();
     downloads_->start();
     if (startAll) downloads_->startAllowed();
     handOff_->setReady();
@@ -112,6 +166,7 @@ bool AppController::shutDown(QString* error) {
     if (!settings_) return true;
     downloads_->eventLog().flushFiles();
     const bool listSaved = downloads_->saveList(error);
+    organiser_->history().flush();
     SettingsStore& store = settings_->store();
     if (store.SaveSettings(*CurrentSettings(), true)) return listSaved;
     *error = store.error();

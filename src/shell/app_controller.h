@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "shell/add_routine_seams.h"
 #include "shell/confirmations.h"
 #include "shell/end_of_queue.h"
 
@@ -18,6 +17,8 @@ class JsonRpcServer;
 class SecretStore;
 class LinkAdder;
 class NetworkDialUpLink;
+class Organiser;
+class OrganiserSeams;
 class PowerControl;
 class SettingsStore;
 class UserInterface;
@@ -67,6 +68,10 @@ public:
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
+    Organiser& organiser() { return *organiser_; }
+    // The default download folder changed (the category tree's All Projects, or the
+    // template's category): new downloads and the settings take it at once.
+    void setDefaultFolder(const QString& folder);
     LinkAdder& adder() { return *adder_; }
     // The dial-up line the queue waits for (DialUp); a front end with windows shows its dialer.
     NetworkDialUpLink& dialUp() { return *dialUp_; }
@@ -84,21 +89,26 @@ private:
     void finishClose(EndOfQueue::Power power, bool quit);
     // Asks the system for the power action, then runs `then`.
     void usePower(EndOfQueue::Power power, std::function<void()> then);
+    void bringUpOrganiser(const QString& dataFolder);
+    void offerToRecreateSites();
 
     UserInterface& ui_;
     PowerControl* power_;
     std::unique_ptr<PowerControl> ownPower_;
     Confirmations confirmations_;
-    AddRoutineSeams seams_;
     std::unique_ptr<UserSettings> settings_;
     // Before the downloads, which use it until they go.
     std::unique_ptr<NetworkDialUpLink> dialUp_;
+    std::unique_ptr<Organiser> organiser_;
+    std::unique_ptr<OrganiserSeams> seams_;
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
     std::unique_ptr<JsonRpcServer> rpc_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;
+    // Why the site table could not be opened; asked about once the window is up.
+    QString sitesProblem_;
     bool closing_ = false;
 };
 

@@ -37,10 +37,13 @@ CommandLine CommandLine::parse(const QStringList& given, const QString& workingF
     line.uninstall = arguments.contains(QStringLiteral("/UnInstall"));
     line.noWrite = first.compare(QLatin1String("/NOWRITE"), Qt::CaseInsensitive) == 0;
     line.checkUpdate = first == QLatin1String("--check-update");
+    line.exportHistory = first == QLatin1String("--export-history");
+    if (line.exportHistory && arguments.size() > 1)
+        line.exportHistoryPath = QFileInfo(QDir(workingFolder), arguments.at(1)).absoluteFilePath();
 
     line.anySwitch = line.help || line.version || line.start || line.registerHandlers ||
                      line.forceLog || line.writeLanguageFile || line.uninstall || line.noWrite ||
-                     line.checkUpdate;
+                     line.checkUpdate || line.exportHistory;
     if (!first.isEmpty() && !line.anySwitch && !protocolOfAddress(first) &&
         !first.startsWith(QStringLiteral("command="), Qt::CaseInsensitive) &&
         first != QLatin1String("/OperaAll") && QDir::isRelativePath(first))
@@ -56,8 +59,9 @@ QString CommandLine::helpText(const QString& programName) {
     return QStringLiteral(
                "Usage: %1 [ADDRESS [COMMENT [REFERER]]]\n"
                "       %1 FILE\n"
-               "       %1 [/start | /L [/DBG] | /RegisterHandlers | --check-update | --help |\n"
-               "           --version]\n"
+               "       %1 [/start | /L [/DBG] | /RegisterHandlers | /INTL | --check-update |\n"
+               "           --help | --version]\n"
+               "       %1 --export-history FILE\n"
                "\n"
                "Downloads ADDRESS (http, https, ftp, file, mms, mmst, rtsp, pnm), or opens\n"
                "the download that FILE belongs to. When Vantrel already runs, the address\n"
@@ -68,6 +72,11 @@ QString CommandLine::helpText(const QString& programName) {
                "  /L /DBG            write the program log to standard error\n"
                "  /RegisterHandlers  register Vantrel with the desktop, then exit\n"
                "  --check-update     ask the project's server for a newer version, then exit\n"
+               "  /INTL              write the English language file vt_en.int, then exit\n"
+               "  --export-history FILE\n"
+               "                     write the download history to FILE (HTML, or CSV for a\n"
+               "                     name ending in .csv) with the choices of the export\n"
+               "                     window, then exit\n"
                "  --no-gui           run without windows; stop with SIGTERM or SIGINT\n"
                "  --exit-when-done   with --no-gui: exit when nothing runs or is due\n"
                "                     (0 when every download completed, else 1)\n"

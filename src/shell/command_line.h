@@ -16,6 +16,7 @@ namespace vantrel {
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
 //   --check-update (first)     ask the update server once, print the answer and exit
+//   --export-history FILE      write the download history to FILE, then exit
 //   --help, --version
 // and, anywhere on the line, the options of the program without windows:
 //   --no-gui                   run without windows: downloads, hand-offs and the queue only
@@ -38,6 +39,8 @@ struct CommandLine {
     bool uninstall = false;
     bool noWrite = false;
     bool checkUpdate = false;
+    QString exportHistoryPath;  // --export-history: absolute
+    bool exportHistory = false;
     bool noGui = false;
     bool exitWhenDone = false;
     std::optional<quint16> rpcPort;

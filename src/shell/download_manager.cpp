@@ -98,7 +98,10 @@ DownloadManager::~DownloadManager() = default;
 // --- The jobs -------------------------------------------------------------------------------
 
 void DownloadManager::resetTemplate(const TDataRec& settings) {
-    TDClass& t = *template_;
+    applyDefaults(*template_, settings);
+}
+
+void DownloadManager::applyDefaults(TDClass& t, const TDataRec& settings) {
     t.SetURL(settings.DefURL);
     t.Comment = settings.DefComment;
     t.FName = settings.DefFileName;

@@ -75,6 +75,9 @@ public:
 
     // The template's properties from the defaults for new downloads.
     void resetTemplate(const TDataRec& settings);
+    // A job's properties from the defaults for new downloads, as the template has them.
+    static void applyDefaults(TDClass& job, const TDataRec& settings);
+
     // A new job with the template's properties and the next free identifier; owned by the
     // manager but not listed yet.
     TDClass* createJob();

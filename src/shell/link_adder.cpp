@@ -222,12 +222,24 @@ TDClass* LinkAdder::AddUrl(const QString& address, const QString& comment,
 
     addingInProgress_ = true;
     lastAddSucceeded_ = false;
-    if (settings->AutoAdd && !seams_.historyAllowsAdd(draft.address)) {
-        endAdd(nullptr);
-        return nullptr;
+    if (!settings->AutoAdd) {
+        addFromTemplate(std::move(draft));
+    } else {
+        const QString checked = draft.address;
+        seams_.checkHistory(checked, [this, draft = std::move(draft)](HistoryAnswer answer) {
+            switch (answer) {
+                case HistoryAnswer::kAdd:
+                    return addFromTemplate(draft);
+                case HistoryAnswer::kKeepAside:
+                    seams_.keepAside({draft.address, draft.comment, draft.referer}, draft.data);
+                    break;
+                case HistoryAnswer::kDrop:
+                    break;
+            }
+            endAdd(nullptr);
+        });
     }
-    addFromTemplate(std::move(draft));
-    // Added at once unless a dialog still waits for the user.
+    // Added at once unless a question or a dialog still waits for the user.
     return !addingInProgress_ && lastAddSucceeded_ ? lastAdded_.data() : nullptr;
 }
 
@@ -235,9 +247,13 @@ void LinkAdder::addFromTemplate(Draft draft) {
     const auto settings = CurrentSettings();
     QPointer<TDClass> job = manager_.createJob();
     job->SetURL(draft.address);
-    seams_.fileIntoCategory(*job);
-    applyTargetPath(*job, draft.data ? draft.data->Path : QString(),
-                    proposedFileName(draft.address), false);
+    const QString target = draft.data ? draft.data->Path : QString();
+    applyTargetPath(*job, target, proposedFileName(draft.address), false);
+    // The category's and the site's folder, unless the add names one; the dialogs that
+    // follow propose them.
+    const bool folderGiven = QFileInfo(target).isAbsolute();
+    seams_.fileIntoCategory(*job, folderGiven);
+    seams_.applySiteSettings(*job, folderGiven);
 
     if (!settings->AutoAdd) {
         ui_.reviewNewDownload(*job, [this, job, draft](bool add) {
@@ -288,7 +304,6 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
                    EmptyValues::KeepTemplate);
     QFile::remove(job->IndexFile);
     job->PostData = draft.postData;
-    seams_.applySiteSettings(*job);
 
     listNew(job, true);
     endAdd(job);
@@ -419,15 +434,19 @@ void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     }
     TDClass* job = manager_.createJob();
     job->SetURL(split.address);
-    seams_.fileIntoCategory(*job);
     applyTargetPath(*job, data.Path, fileName, true);
     job->Threads = static_cast<int>(
         boundedNumber(lines, u"Threads", 1, TDClass::kMaxThreads).value_or(job->Threads));
     // 5 belongs to scheduled jobs; a command cannot schedule.
     job->SetPriority(static_cast<int>(boundedNumber(lines, u"Priority", 0, Priority::kScheduled - 1)
                                           .value_or(job->DownloadPriority())));
-    if (const auto category = boundedNumber(lines, u"Category", 0, std::numeric_limits<int>::max()))
+    if (const auto category =
+            boundedNumber(lines, u"Category", 0, std::numeric_limits<int>::max())) {
         job->Category = static_cast<int>(*category);
+        job->flCategorySelected = true;
+    }
+    const bool folderGiven = QFileInfo(data.Path).isAbsolute();
+    seams_.fileIntoCategory(*job, folderGiven);
     const auto flag = [&](QStringView name) {
         return lines.value(name).compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
     };
@@ -435,8 +454,10 @@ void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     job->flExitWhenDone = flag(u"ExitWhenDone");
     job->flDeleteWhenDone = flag(u"DeleteWhenDone");
     job->flNoDescription = flag(u"NoDescription");
-    // The command's values replace the template's, empty ones too.
+    // The command's values replace the template's, empty ones too; a site's login and
+    // connection count come over them.
     applyAddValues(*job, &data, comment, referer, EmptyValues::Replace);
+    seams_.applySiteSettings(*job, folderGiven);
     // A job at Do Not Load stays out of the queue, whichever way it was added.
     listAdded(job,
               isMode(u"ADDTOQUEUE") && settings->UseDownloadQueue &&

@@ -26,4 +26,11 @@ struct PendingLink {
     bool operator==(const PendingLink&) const = default;
 };
 
+// What to do with a link whose address is in the history already.
+enum class HistoryAnswer {
+    kAdd,        // add it again
+    kDrop,       // do not add it
+    kKeepAside,  // keep it as a pending project, to be added later
+};
+
 }  // namespace vantrel

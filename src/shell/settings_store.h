@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/settings_record.h"
+#include "common/stored_values.h"
 #include "platform/ini_store.h"
 
 namespace vantrel {
@@ -23,7 +24,7 @@ class SecretStore;
 // older version left in the file (Base64 or letter pairs) is moved there on load.
 //
 // Used from the event-loop thread only.
-class SettingsStore {
+class SettingsStore : public StoredValues {
 public:
     SettingsStore(QString userFile, QStringList machineFiles, SecretStore& secrets);
 
@@ -33,8 +34,8 @@ public:
 
     // Primitives for single values under the main key. Writes go to the file at once and
     // return false (with error()) when it cannot be written.
-    QString ReadSetting(QStringView name) const;
-    bool WriteSetting(QStringView name, const QString& text);
+    QString ReadSetting(QStringView name) const override;
+    bool WriteSetting(QStringView name, const QString& text) override;
     QString ReadMachineSetting(QStringView name) const;
 
     // Sub-keys ("Size&Pos/Bar0", "DFS1/Columns") for the windows and lists that keep their own

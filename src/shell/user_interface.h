@@ -4,11 +4,15 @@
 #include <QString>
 #include <functional>
 
+#include "organise/history_record.h"
 #include "shell/project_data.h"
 
 namespace vantrel {
 
 class TDClass;
+
+// The confirmation item of the question whether to add an address of the history again.
+inline constexpr int kAddExistsInHistory = 9;
 
 // A Yes/No question of the core. `item` is its confirmation item (1 to 17, 0 none): the
 // core answers by itself when the user has told it to remember the answer (Confirmations),
@@ -41,6 +45,10 @@ public:
     // item); the core stores the answer when the item allows it.
     virtual void askYesNo(const Question& question,
                           std::function<void(bool yes, bool remember)> answer) = 0;
+    // The address of a new download is in the history already (`entries`): add it again,
+    // drop it or keep it for later. The plain form asks Yes (add) or No (drop).
+    virtual void askAddAgain(const QString& address, const QList<THistoryRecord>& entries,
+                             std::function<void(HistoryAnswer)> answer);
 
     // The save dialog of an add that asks for the file name: `proposed` is folder + name;
     // the answer is the chosen path, empty when the user cancelled.

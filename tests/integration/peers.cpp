@@ -17,8 +17,9 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 root, host, port, rate = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+anonymous_root = sys.argv[5] if len(sys.argv) > 5 else root
 authorizer = DummyAuthorizer()
-authorizer.add_anonymous(root)
+authorizer.add_anonymous(anonymous_root)
 authorizer.add_user("user", "secret", root, perm="elr")
 handler = FTPHandler
 handler.authorizer = authorizer
@@ -35,10 +36,12 @@ server.serve_forever()
 }  // namespace
 
 bool startPyftpdlib(PeerServer& server, const QString& root, const QString& host,
-                    int bytesPerSecond) {
+                    int bytesPerSecond, const QString& anonymousRoot) {
     server.writeConfig("ftpd.py", kPyftpdlibScript);
-    return server.start(kPython, {server.dir() + "/ftpd.py", root, host, "{port}",
-                                  QString::number(bytesPerSecond)},
+    return server.start(kPython,
+                        {server.dir() + "/ftpd.py", root, host, "{port}",
+                         QString::number(bytesPerSecond),
+                         anonymousRoot.isEmpty() ? root : anonymousRoot},
                         host);
 }
 

@@ -15,9 +15,9 @@ inline constexpr const char* kPeerUser = "user";
 inline constexpr const char* kPeerPassword = "secret";
 
 // pyftpdlib serving `root` on `host` (127.0.0.1 or ::1); `bytesPerSecond` throttles each data
-// connection (0: no limit).
+// connection (0: no limit). Anonymous users see `anonymousRoot` when one is given.
 bool startPyftpdlib(PeerServer& server, const QString& root, const QString& host = "127.0.0.1",
-                    int bytesPerSecond = 0);
+                    int bytesPerSecond = 0, const QString& anonymousRoot = {});
 // vsftpd serving `root` anonymously. It needs root and the "ftp" user.
 bool startVsftpd(PeerServer& server, const QString& root);
 bool vsftpdCanRun();

@@ -6,55 +6,16 @@
 #include <QFile>
 #include <QProcess>
 
-#include "support/temp_home.h"
-#include "support/wait_until.h"
+#include "integration/desktop_program_test.h"
 
 namespace vantrel {
 namespace {
 
-class VantrelAppTest : public ::testing::Test {
+// Added without dialogs: silently, without the information window, not started.
+class VantrelAppTest : public test::DesktopProgramTest<> {
 protected:
-    VantrelAppTest() {
-        // Added without dialogs: silently, without the information window, not started.
-        test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
-                        "[General]\nAutoAddMode=0\nUseGetInfoWindow=FALSE\nStartAdded=FALSE\n");
-    }
-    ~VantrelAppTest() override {
-        for (QProcess* process : {&second, &first}) {
-            if (process->state() == QProcess::NotRunning) continue;
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
-
-    void startProcess(QProcess& process, const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(VANTREL_BINARY, arguments);
-        ASSERT_TRUE(process.waitForStarted(5000));
-    }
-
-    QString log() const {
-        return QString::fromUtf8(test::readFile(home.runtimeDir() + "/vantrel/vt.log"));
-    }
-
-    // Waits (without a fixed sleep) until the program log holds `text`.
-    bool logShows(const QString& text) const {
-        return test::waitUntil([&] { return log().contains(text); }, 15000);
-    }
-
-    // The instance listens before it loads its settings: once the log shows the data
-    // folder, a second start finds it.
-    void startFirstInstance() {
-        startProcess(first, {"/L"});
-        ASSERT_TRUE(logShows("AppData0: "));
-    }
-
-    test::TempHome home;
-    QProcess first;
-    QProcess second;
+    VantrelAppTest()
+        : DesktopProgramTest("AutoAddMode=0\nUseGetInfoWindow=FALSE\nStartAdded=FALSE\n") {}
 };
 
 TEST_F(VantrelAppTest, ASecondStartHandsItsAddressToTheRunningInstance) {
