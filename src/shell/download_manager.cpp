@@ -10,6 +10,10 @@
 #include "shell/schedule_rules.h"
 #include "shell/settings_store.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -20,6 +24,16 @@ constexpr qint64 kSecondMs = 1000;
 constexpr int kTicksPerUpdateCheck = 240;
 // The list re-sorts this long after a job ended (tmDownloadQueue).
 constexpr int kReorderDelayMs = 500;
+// Freed memory goes back to the system a second after the start (the list's load is over),
+// then every 500 seconds (tmReleaseMemory).
+constexpr qint64 kFirstMemoryReleaseMs = 1000;
+constexpr qint64 kMemoryReleaseMs = 500000;
+
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 qint64 speedTableLimit(const TDataRec& settings) {
     const int mode =
@@ -323,6 +337,7 @@ void DownloadManager::stopAllAndWait(std::function<void()> done) {
 
 void DownloadManager::start() {
     started_ = true;
+    nextMemoryReleaseMs_ = clock_.monotonicMs() + kFirstMemoryReleaseMs;
     limiter_.setLimit(speedTableLimit(*CurrentSettings()));
     const auto settings = CurrentSettings();
     if (settings->AutoContinue || settings->StartFlag) runner_.startAllowed();
@@ -340,6 +355,10 @@ void DownloadManager::tick() {
         // Seconds are counted from the last one, not caught up after a stall.
         nextSecondMs_ = now + kSecondMs;
         secondStep();
+    }
+    if (now >= nextMemoryReleaseMs_) {
+        nextMemoryReleaseMs_ = now + kMemoryReleaseMs;
+        releaseFreeMemory();
     }
 }
 

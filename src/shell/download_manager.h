@@ -45,7 +45,8 @@ struct TDataRec;
 // connection reads against), the speed monitor's figures and the event log (EventLog). A
 // 250 ms tick drives them once started (start()): every tick checks the list's save, every
 // second settles the speed limit and starts delayed downloads, every new minute of the wall
-// clock starts the schedules that came due.
+// clock starts the schedules that came due, and every few minutes freed memory goes back to
+// the system.
 //
 // Everything runs in the thread of the event loop.
 class DownloadManager : public QObject {
@@ -215,6 +216,7 @@ private:
     QTimer reorderTimer_;  // tmDownloadQueue
     int ticks_ = 0;
     qint64 nextSecondMs_ = 0;
+    qint64 nextMemoryReleaseMs_ = 0;
     bool started_ = false;
     std::function<void()> whenAllStopped_;
 };

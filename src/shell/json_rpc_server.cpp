@@ -102,25 +102,33 @@ bool JsonRpcServer::parseHeader(QTcpSocket* socket, Request& request) {
 }
 
 void JsonRpcServer::read(QTcpSocket* socket) {
-    auto found = requests_.find(socket);
-    if (found == requests_.end()) return;
-    Request& request = *found;
-    const qint64 room = request.headerEnd < 0
-                            ? kMaxHeaderBytes + 4 - request.received.size()
-                            : request.headerEnd + 4 + request.bodyLength - request.received.size();
-    request.received += socket->read(std::max<qint64>(room, 0));
-    if (request.headerEnd < 0) {
-        request.headerEnd = request.received.indexOf("\r\n\r\n");
+    // A read takes no more than the request may still hold, so the socket can keep more than
+    // was read: no readyRead comes for bytes it holds already, so they are taken here.
+    while (socket->bytesAvailable() > 0) {
+        auto found = requests_.find(socket);
+        if (found == requests_.end()) return;
+        Request& request = *found;
+        const qint64 room =
+            request.headerEnd < 0
+                ? kMaxHeaderBytes + 4 - request.received.size()
+                : request.headerEnd + 4 + request.bodyLength - request.received.size();
+        // A client sending past its Content-Length before the answer: the rest is ignored.
+        if (room <= 0) return;
+        request.received += socket->read(room);
         if (request.headerEnd < 0) {
-            if (request.received.size() > kMaxHeaderBytes)
-                respond(socket, 431, "Request Header Fields Too Large");
-            return;
+            request.headerEnd = request.received.indexOf("\r\n\r\n");
+            if (request.headerEnd < 0) {
+                if (request.received.size() > kMaxHeaderBytes)
+                    respond(socket, 431, "Request Header Fields Too Large");
+                continue;
+            }
+            if (!parseHeader(socket, request)) return;
         }
-        if (!parseHeader(socket, request)) return;
+        const QByteArray body = request.received.mid(request.headerEnd + 4);
+        if (body.size() < request.bodyLength) continue;
+        respond(socket, 200, "OK", handler_(body.left(request.bodyLength)));
+        return;
     }
-    const QByteArray body = request.received.mid(request.headerEnd + 4);
-    if (body.size() < request.bodyLength) return;
-    respond(socket, 200, "OK", handler_(body.left(request.bodyLength)));
 }
 
 }  // namespace vantrel

@@ -248,6 +248,15 @@ TEST_F(JsonRpcServerTest, AnswersPostsOnLoopbackOnly) {
     }
 }
 
+TEST_F(JsonRpcServerTest, ABodyLargerThanTheFirstReadArrivesWhole) {
+    // Sent in one write: the socket already holds the rest when the header has been read.
+    const QByteArray body = "{\"params\":[\"" + QByteArray(40 * 1024, 'u') + "\"]}";
+    const QByteArray answer = exchange(post(body));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.left(60).toStdString();
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies.first(), body);
+}
+
 TEST_F(JsonRpcServerTest, RefusesWhatItDoesNotServe) {
     const struct {
         QByteArray request;
