@@ -139,9 +139,14 @@ void THTTPClient::dropFtp() {
     if (listener_) std::exchange(listener_, nullptr)->deleteLater();
     if (!ftp_) return;
     ftp_->disconnect(this);
-    ftp_->abandon();
+    FtpSession* session = std::exchange(ftp_, nullptr);
+    if (session->closeInOrder()) {
+        std::erase_if(closingFtp_, [](const QPointer<FtpSession>& gone) { return gone.isNull(); });
+        closingFtp_.emplace_back(session);
+        return;
+    }
     // It may be inside one of its own signals.
-    std::exchange(ftp_, nullptr)->deleteLater();
+    session->deleteLater();
 }
 
 }  // namespace vantrel

@@ -38,6 +38,7 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
 THTTPClient::~THTTPClient() {
     dropOpener();
     dropFtp();
+    for (const QPointer<FtpSession>& closing : closingFtp_) delete closing.data();
     delete localFile_;
 }
 

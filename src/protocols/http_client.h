@@ -269,6 +269,8 @@ private:
     // Opens the connections: looking up, connecting, tunnel and TLS.
     ConnectionOpener* opener_ = nullptr;
     FtpSession* ftp_ = nullptr;
+    // Sessions ending an aborted transfer in order; they delete themselves, or go with the worker.
+    std::vector<QPointer<FtpSession>> closingFtp_;
     FtpActiveListener* listener_ = nullptr;  // active mode: waits for the server
     std::optional<FtpListingPage> listing_;
     LocalFileSource* localFile_ = nullptr;
