@@ -10,9 +10,9 @@ namespace vantrel {
 class TDClass;
 
 // What adding a link needs from subsystems that are not built yet: the file-type filter, the
-// history, the categories, the site manager, the queue, the dial-up
-// connection and the link extractor. Each default does nothing: it filters nothing out,
-// finds nothing in the history, leaves the template's folder, queues nothing. The subsystem
+// history, the categories, the site manager, the dial-up connection and the link extractor.
+// Each default does nothing: it filters nothing out, finds nothing in the history, leaves the
+// template's folder, limits no site. The subsystem
 // that arrives overrides its part.
 class AddRoutineSeams {
 public:
@@ -29,9 +29,8 @@ public:
     virtual void fileIntoCategory(TDClass& /*job*/) {}
     // Site manager: per-site login, folder and connection limit.
     virtual void applySiteSettings(TDClass& /*job*/) {}
-
-    // Queue: append the job to the download queue.
-    virtual void enqueue(TDClass& /*job*/) {}
+    // Site manager: whether the site's connection limit lets the job start now.
+    virtual bool siteAllowsStart(TDClass& /*job*/) { return true; }
 
     // Dial-up: whether the network connection is up for the file-information probe.
     virtual bool connectionIsUp() { return true; }
