@@ -3,6 +3,7 @@
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "protocols/address_login.h"
+#include "protocols/environment_proxy.h"
 #include "protocols/http_client.h"
 #include "protocols/http_response_header.h"
 #include "protocols/redirect_target.h"
@@ -38,6 +39,21 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     worker.ProxyPort = numeric ? port : 80;
     worker.ProxyUser = proxy.user;
     worker.ProxyPassword = proxy.password;
+    // Settings that name no proxy leave the choice to the environment, as for other programs.
+    if (proxy.mode == 0 && proxy.host.isEmpty() &&
+        (scheme == kHTTP || scheme == kHTTPS || scheme == kFTP)) {
+        const QString name = scheme == kFTP ? QStringLiteral("ftp")
+                             : scheme == kHTTPS ? QStringLiteral("https")
+                                                : QStringLiteral("http");
+        if (const auto fromEnvironment = ProxyFromEnvironment(
+                name, worker.URLRec().Host(), QProcessEnvironment::systemEnvironment())) {
+            worker.ProxyType = fromEnvironment->type;
+            worker.ProxyHost = fromEnvironment->host;
+            worker.ProxyPort = fromEnvironment->port;
+            worker.ProxyUser = fromEnvironment->user;
+            worker.ProxyPassword = fromEnvironment->password;
+        }
+    }
     worker.TimeOut = proxy.timeOutSeconds * 1000;
     // Ranges always name their end: an open range makes the server send past the section,
     // and whatever is on its way when the connection is cut is fetched twice.

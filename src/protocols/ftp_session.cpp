@@ -1,6 +1,7 @@
 #include "protocols/ftp_session.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "protocols/ftp_active_listener.h"
 #include "protocols/otp_md5.h"
@@ -15,6 +16,8 @@ constexpr qint64 kReadBytes = 16 * 1024;
 constexpr int kProtocolSent = 1;
 constexpr int kProtocolReceived = 2;
 constexpr int kInfo = 0;
+// How long an aborted transfer waits for the server's reply before the connection closes.
+constexpr int kAbortReplyWaitMs = 5000;
 
 bool containsAny(QByteArrayView text, std::initializer_list<const char*> needles) {
     const QByteArray lower = text.toByteArray().toLower();
@@ -56,6 +59,20 @@ void FtpSession::abandon() {
     if (control_) control_->disconnect(this);
     control_.reset();
     step_ = Step::kDone;
+}
+
+bool FtpSession::closeInOrder() {
+    if (!control_ || step_ != Step::kTransfer || finalReply_ != 0) {
+        abandon();
+        return false;
+    }
+    step_ = Step::kAborting;
+    control_->write("ABOR\r\n");
+    QTimer::singleShot(kAbortReplyWaitMs, this, [this] {
+        abandon();
+        deleteLater();
+    });
+    return true;
 }
 
 void FtpSession::onReadable() {
@@ -259,6 +276,12 @@ void FtpSession::handle(const FtpReply& reply) {
             } else {
                 madeUp("HTTP/1.0 404 Not Found\r\n\r\n");
             }
+            return;
+        case Step::kAborting:
+            // "426" ends the transfer; the ABOR's own reply follows.
+            if (type == 4) return;
+            abandon();
+            deleteLater();
             return;
         case Step::kDone:
             return;

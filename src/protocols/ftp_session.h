@@ -70,6 +70,12 @@ public:
     void dataEnded();
     // Closes both connections at once; no signal follows.
     void abandon();
+    // Once the worker no longer needs the session: a transfer the server is still sending is
+    // aborted (ABOR) and the server's reply awaited (a few seconds at most) before the control
+    // connection closes, so that the server ends it in order rather than on a cut data
+    // connection. True when the session closes later by itself (it then deletes itself and
+    // signals nothing); false when there was nothing to abort and it is closed now.
+    bool closeInOrder();
     // The size the transfer learned (SIZE, or the "150" reply); -1 unknown.
     qint64 expectedSize() const { return request_.expectedSize; }
 
@@ -111,6 +117,7 @@ private:
         kRetr,
         kTransfer,
         kProbeFolder,
+        kAborting,
         kDone,
     };
 

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include "common/settings_record.h"
 #include "protocols/cookie_store.h"
-#include "protocols/ftp_active_listener.h"
 #include "protocols/ftp_session.h"
 #include "protocols/host_resolver.h"
 #include "protocols/http_request.h"
@@ -22,9 +22,6 @@ namespace {
 constexpr int kFreshAttempts = 1000000;
 // Progress lines are for people: a few per second are enough at any speed.
 constexpr qint64 kProgressIntervalMs = 250;
-constexpr int kReadsPerEvent = 4;
-// Bytes asked from the socket per read: large enough to keep events few at full speed.
-constexpr qint64 kReceiveBlockBytes = 256 * 1024;
 
 // Whether a header begins with a status line of HTTP.
 bool startsWithHttp(const QByteArray& header) {
@@ -32,16 +29,6 @@ bool startsWithHttp(const QByteArray& header) {
 }
 
 }  // namespace
-
-class THTTPClient::Guard {
-public:
-    explicit Guard(THTTPClient* client) : client_(client), generation_(client->generation_) {}
-    bool alive() const { return client_ && client_->generation_ == generation_; }
-
-private:
-    QPointer<THTTPClient> client_;
-    quint64 generation_;
-};
 
 THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
     : QObject(parent), resolver_(resolver ? *resolver : HostResolver::shared()) {
@@ -52,6 +39,7 @@ THTTPClient::THTTPClient(QObject* parent, HostResolver* resolver)
 THTTPClient::~THTTPClient() {
     dropOpener();
     dropFtp();
+    for (const QPointer<FtpSession>& closing : closingFtp_) delete closing.data();
     delete localFile_;
 }
 
@@ -186,6 +174,9 @@ bool THTTPClient::Start(bool resume) {
     listing_.reset();
     delete std::exchange(localFile_, nullptr);
     dataLeg_ = false;
+    onKeptConnection_ = false;
+    answerKeepsConnection_ = false;
+    wireLeft_ = -1;
     certificateRefused_ = false;
     resumedTlsSession_ = false;
     resumed_ = resume;
@@ -254,6 +245,59 @@ bool THTTPClient::Start(bool resume) {
     request_ = BuildHttpRequest(fields);
 
     transferOpen_ = true;
+    // A POST never goes on a kept connection: if that turned out closed, it would be sent twice.
+    std::unique_ptr<TcpChannel> kept = kept_.take(routeKey());
+    if (kept && PostData.isEmpty()) {
+        channel_ = std::move(kept);
+        onKeptConnection_ = true;
+        connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
+        connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
+        // The owner hears of the request once Start has returned, as after a connect.
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard = Guard(this)] {
+                if (guard.alive() && busy_ && channel_) sendRequest();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    opener().open(route());
+    return true;
+}
+
+QString THTTPClient::routeKey() const {
+    const ConnectionRoute to = route();
+    return QStringList{QString::number(url_.Protocol()), to.host.toLower(),
+                       QString::number(to.port), QString::number(to.proxyType),
+                       to.proxyHost.toLower(), QString::number(to.proxyPort), to.proxyUser}
+        .join(QLatin1Char('|'));
+}
+
+// An HTTP(S) answer read from its own connection to the site (directly or through a tunnel);
+// not one made up for FTP or a local file, and not one relayed by an HTTP proxy, whose
+// connection rules are its own.
+bool THTTPClient::answerFromTheWire() const {
+    const int scheme = url_.Protocol();
+    return (scheme == kHTTP || scheme == kHTTPS) && channel_ && !ftp_ && !localFile_ &&
+           effectiveProxyType() != 1;
+}
+
+// The body ended exactly where the server said it would, and the server keeps the connection
+// open: the next request may go on it.
+void THTTPClient::keepConnectionIfWhole() {
+    if (!answerKeepsConnection_ || wireLeft_ != 0 || chunked_ || !channel_) return;
+    channel_->disconnect(this);
+    kept_.keep(std::move(channel_), routeKey());
+}
+
+// A kept connection that the server closed while it was idle gives no answer at all: the
+// request goes again on a new connection, and nobody needs to know.
+bool THTTPClient::reopenAfterKeptConnectionClosed() {
+    if (!onKeptConnection_ || !busy_ || headerDone_ || !scanner_.buffered().isEmpty())
+        return false;
+    onKeptConnection_ = false;
+    channel_.reset();
+    lastError_ = kNoError;
     opener().open(route());
     return true;
 }
@@ -386,10 +430,13 @@ void THTTPClient::sendRequest() {
     status(QStringLiteral("Host ") + url_.Host() + QStringLiteral(" connected. Waiting for ") +
                url_.GetURL() + QStringLiteral("."),
            kInfo);
-    channel_->write(request_);
     const Guard guard(this);
+    const TcpChannel* sentOn = channel_.get();
+    channel_->write(request_);
+    // A kept connection found closed by the write: the request goes again on a new one.
+    if (!guard.alive() || channel_.get() != sentOn) return;
     protocolText(LoggableRequestHeader(request_), kSent);
-    if (!guard.alive()) return;
+    if (!guard.alive() || !channel_) return;
     channel_->setReading(!(suspend_ && headerDone_));
     armSilenceTimer();
 }
@@ -421,16 +468,9 @@ void THTTPClient::onReadable() {
             timer_.stop();
             return;
         }
-        char* target = nullptr;
         qint64 room = 0;
         // A plain body goes straight where the owner keeps it.
-        if (headerDone_ && !chunked_ && !listing_ && BodyBuffer && remaining_ > 0)
-            target = BodyBuffer(&room);
-        if (!target) {
-            buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
-            target = buffer_.data();
-            room = kReceiveBlockBytes;
-        }
+        char* target = readTarget(headerDone_ && !chunked_ && !listing_, &room);
         const qint64 n = channel_->read(target, room);
         if (n == TcpChannel::kNothingYet) return;
         if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
@@ -447,6 +487,15 @@ void THTTPClient::onReadable() {
         handleBytes(target, n);
         if (n < room) return;  // the socket is drained
     }
+}
+
+char* THTTPClient::readTarget(bool direct, qint64* room) {
+    if (direct && BodyBuffer && remaining_ > 0) {
+        if (char* owners = BodyBuffer(room)) return owners;
+    }
+    buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
+    *room = kReceiveBlockBytes;
+    return buffer_.data();
 }
 
 void THTTPClient::handleBytes(const char* data, qint64 length) {
@@ -506,6 +555,8 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
         }
         headerDone_ = true;
         chunked_ = header.isChunked();
+        answerKeepsConnection_ = answerFromTheWire() && AnswerKeepsConnection(text);
+        wireLeft_ = chunked_ ? -1 : header.contentLength().value_or(-1);
         if (restLength > 0) handleBody(rest, restLength);
         return;
     }
@@ -525,6 +576,8 @@ void THTTPClient::interpretHeader(const QByteArray& text, const char* rest, qint
 
     chunked_ = header.isChunked();
     const std::optional<qint64> declared = header.contentLength();
+    answerKeepsConnection_ = answerFromTheWire() && AnswerKeepsConnection(text);
+    wireLeft_ = chunked_ ? -1 : declared.value_or(-1);
     const bool contentLengthZero = declared && *declared == 0 && !chunked_;
     qint64 length = chunked_ ? 0 : declared.value_or(0);
     if (!chunked_ && !declared) {
@@ -592,6 +645,11 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
                 .contains("ultravox"))
             ultravox_ = std::make_unique<UltravoxFraming>();
     }
+    if (wireLeft_ >= 0) {
+        wireLeft_ -= length;
+        // More than the server announced: the connection carries something unexplained.
+        if (wireLeft_ < 0) answerKeepsConnection_ = false;
+    }
     if (remaining_ != kUnknown && length > remaining_) length = remaining_;
     if (remaining_ != kUnknown) remaining_ -= length;
     curPos_ += length;
@@ -639,6 +697,7 @@ void THTTPClient::handleBody(const char* data, qint64 length) {
     const bool limitPassed = sizeLimitPassed();
     if (remaining_ > 0 && !limitPassed) return;
     if (!busy_) return;
+    if (!limitPassed) keepConnectionIfWhole();
     finish();
     complete_ = true;
     reportProgress(true);
@@ -657,6 +716,7 @@ bool THTTPClient::sizeLimitPassed() const {
 }
 
 void THTTPClient::handleClose() {
+    if (reopenAfterKeptConnectionClosed()) return;
     if (ftp_ && dataLeg_ && headerDone_) {
         // The end of FTP's data: the server's final reply tells whether it is all.
         channel_.reset();
@@ -833,200 +893,6 @@ void THTTPClient::setHeader(QByteArray text) {
 void THTTPClient::status(const QString& text, int kind) {
     if (kind == kFinal) finalText_ = text;
     emit OnStatus(text, 0, kind);
-}
-
-// --- FTP ----------------------------------------------------------------------------------
-
-void THTTPClient::startFtp() {
-    FtpRequest request;
-    request.host = url_.Host();
-    request.port = url_.Port();
-    request.siteProxy = effectiveProxyType() == 3;
-    request.userName = url_.UserName();
-    request.password = url_.Password();
-    request.anonymousPassword = AnonymousPassword;
-    request.path = url_.Path();
-    request.dir = url_.Dir();
-    request.fileName = url_.FileName();
-    request.directory = url_.DirURL();
-    request.regetPos = regetPos_;
-    request.regetTo = regetTo_;
-    request.curPos = curPos_;
-    request.resumed = resumed_;
-    request.expectedSize = std::exchange(ExpectedSize, -1);
-    if (request.directory) request.expectedSize = 0;
-    request.passive = PassiveFTP;
-    request.autoResume = AutoResume;
-    request.sizeLimitKiB = SizeLimit;
-    request.extendedPassive = controlPeer_.protocol() == QAbstractSocket::IPv6Protocol;
-
-    const Guard guard(this);
-    status((request.siteProxy ? QStringLiteral("Proxy server")
-                              : QStringLiteral("Host ") + url_.Host()) +
-               QStringLiteral(" connected. Waiting for ") + url_.GetURL() + QStringLiteral("."),
-           kInfo);
-    if (!guard.alive()) return;
-    ftp_ = new FtpSession(request);
-    connect(ftp_, &FtpSession::status, this, [this](const QString& text, int kind) { status(text, kind); });
-    connect(ftp_, &FtpSession::protocolText, this,
-            [this](const QString& text, int direction) { protocolText(text, direction); });
-    connect(ftp_, &FtpSession::activity, this, [this] { lastData_.start(); });
-    connect(ftp_, &FtpSession::wantData, this, &THTTPClient::onFtpWantData);
-    ftp_->openListener = [this](const QHostAddress& local) { return listenForFtpData(local); };
-    connect(ftp_, &FtpSession::header, this, &THTTPClient::onFtpHeader);
-    connect(ftp_, &FtpSession::failed, this, [this](const QString& text) { fail(text); });
-    connect(ftp_, &FtpSession::sizeLimitExceeded, this, [this] {
-        finish();
-        complete_ = true;
-        const Guard alive(this);
-        status(QStringLiteral("File size limit exceed."), kFinal);
-        if (alive.alive()) end(kDoneSizeLimit);
-    });
-    connect(ftp_, &FtpSession::finished, this, &THTTPClient::onFtpFinished);
-    connect(ftp_, &FtpSession::controlClosed, this, &THTTPClient::onFtpControlClosed);
-    std::unique_ptr<TcpChannel> control = std::move(channel_);
-    control->disconnect(this);
-    ftp_->begin(std::move(control));
-    armSilenceTimer();
-}
-
-// Passive mode: the data connection goes to the server the control connection reached,
-// whatever address the server named (only its port is taken), or through the same proxy.
-void THTTPClient::onFtpWantData(quint16 port) {
-    dataLeg_ = true;
-    opener().openAlso(port);
-}
-
-// Active mode: the server connects to a port of ours. Through a tunnel it cannot reach us.
-std::optional<quint16> THTTPClient::listenForFtpData(const QHostAddress& local) {
-    if (route().tunnelled()) return std::nullopt;
-    delete std::exchange(listener_, nullptr);
-    listener_ = new FtpActiveListener(this);
-    if (!listener_->listen(local, controlPeer_)) return std::nullopt;
-    connect(listener_, &FtpActiveListener::accepted, this, [this](int fd, const QHostAddress& peer) {
-        listener_->deleteLater();
-        listener_ = nullptr;
-        dataLeg_ = true;
-        channel_ = std::make_unique<TcpChannel>();
-        channel_->setReading(headerDone_ && !suspend_);
-        channel_->adopt(fd, peer);
-        connect(channel_.get(), &TcpChannel::readable, this, &THTTPClient::onReadable);
-        connect(channel_.get(), &TcpChannel::writeFailed, this, &THTTPClient::handleClose);
-        const Guard guard(this);
-        status(QStringLiteral("FTP connection accepted."), kInfo);
-        if (guard.alive() && ftp_) ftp_->dataOpened();
-    });
-    return listener_->port();
-}
-
-void THTTPClient::onFtpHeader(const QByteArray& text) {
-    const HttpResponseHeader header(text);
-    const int code = header.statusCode();
-    if (code == 206) {
-        if (const auto range = header.contentRange()) curPos_ = range->first;
-    } else if (code == 200) {
-        // From the start of the file, whatever was asked.
-        curPos_ = 0;
-    }
-    if (code >= 300) {
-        channel_.reset();
-        dropFtp();
-    }
-    const bool folder = url_.DirURL() && code == 200;
-    const Guard guard(this);
-    interpretHeader(text, nullptr, 0);
-    if (!guard.alive() || !busy_ || !channel_) return;
-    if (folder) listing_.emplace(QDate::currentDate());
-    // The data that arrived meanwhile is read now.
-    channel_->setReading(!suspend_);
-    if (suspend_) readingHeld_ = true;
-    armSilenceTimer();
-}
-
-void THTTPClient::onFtpFinished(bool confirmed) {
-    dropFtp();
-    // Only the server's word makes a transfer of unknown size whole; a known size must also
-    // have arrived to the last byte.
-    if (confirmed && (remaining_ == kUnknown || remaining_ <= 0)) {
-        remaining_ = 0;
-        complete_ = true;
-    } else {
-        lastError_ = kSocketError;
-    }
-    handleClose();
-}
-
-void THTTPClient::onFtpControlClosed() {
-    dropFtp();
-    if (!busy_) return;
-    lastError_ = kSocketError;
-    handleClose();
-}
-
-void THTTPClient::dropFtp() {
-    if (listener_) std::exchange(listener_, nullptr)->deleteLater();
-    if (!ftp_) return;
-    ftp_->disconnect(this);
-    ftp_->abandon();
-    // It may be inside one of its own signals.
-    std::exchange(ftp_, nullptr)->deleteLater();
-}
-
-// --- Local files --------------------------------------------------------------------------
-
-void THTTPClient::startLocalFile() {
-    localFile_ = new LocalFileSource(url_.Path(), regetPos_, regetTo_);
-    const Guard guard(this);
-    const bool found = localFile_->kind() == LocalFileSource::Kind::kFile ||
-                       localFile_->kind() == LocalFileSource::Kind::kFolder;
-    status(QStringLiteral("Local file ") + localFile_->path() +
-               (found ? QStringLiteral(" found.") : QStringLiteral(" not found.")),
-           kInfo);
-    if (!guard.alive()) return;
-    if (localFile_->kind() == LocalFileSource::Kind::kUnreadable) {
-        statusCode_ = 500;
-        fail(QStringLiteral("Failed opening a file: ") + localFile_->errorText());
-        return;
-    }
-    const QByteArray header = localFile_->header();
-    interpretHeader(header, nullptr, 0);
-    if (!guard.alive() || !busy_) return;
-    // The body is read from the event loop, a block at a time, so Suspend holds it.
-    QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
-}
-
-void THTTPClient::readLocalFile() {
-    if (!busy_ || !localFile_) return;
-    if (suspend_) {
-        readingHeld_ = true;
-        return;
-    }
-    const Guard guard(this);
-    for (int reads = 0; reads < kReadsPerEvent && guard.alive() && busy_ && localFile_; ++reads) {
-        char* target = nullptr;
-        qint64 room = 0;
-        if (BodyBuffer && remaining_ > 0) target = BodyBuffer(&room);
-        if (!target) {
-            buffer_.resize(static_cast<size_t>(kReceiveBlockBytes));
-            target = buffer_.data();
-            room = kReceiveBlockBytes;
-        }
-        const qint64 n = localFile_->read(target, room);
-        if (n < 0) {
-            fail(QStringLiteral("Reading ") + localFile_->path() + QStringLiteral(" failed: ") +
-                 localFile_->errorText());
-            return;
-        }
-        if (n == 0) {
-            // A folder page has no length: it ends here.
-            remaining_ = 0;
-            handleBody(target, 0);
-            return;
-        }
-        handleBody(target, n);
-    }
-    if (guard.alive() && busy_ && localFile_)
-        QMetaObject::invokeMethod(this, &THTTPClient::onReadable, Qt::QueuedConnection);
 }
 
 // `text` comes with its secrets masked: once for the whole block, not line by line.

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "protocols/connection_opener.h"
 #include "protocols/ftp_listing.h"
 #include "protocols/http_response_header.h"
+#include "protocols/kept_connection.h"
 #include "protocols/url_rec.h"
 
 namespace vantrel {
@@ -185,7 +187,19 @@ protected:
 
 private:
     // Whether the transfer that emitted a signal is still the current one afterwards.
-    class Guard;
+    class Guard {
+    public:
+        explicit Guard(THTTPClient* client) : client_(client), generation_(client->generation_) {}
+        bool alive() const { return client_ && client_->generation_ == generation_; }
+
+    private:
+        QPointer<THTTPClient> client_;
+        quint64 generation_;
+    };
+
+    static constexpr int kReadsPerEvent = 4;
+    // Bytes asked from the socket per read: large enough to keep events few at full speed.
+    static constexpr qint64 kReceiveBlockBytes = 256 * 1024;
 
     bool schemeSupported() const;
     int effectiveProxyType() const;
@@ -197,7 +211,14 @@ private:
     void onOpenFailed(const ConnectionOpener::Problem& problem);
     void proxyFailure(int status, const QString& text, const QByteArray& reply);
     void sendRequest();
-    // FTP: the session on the control connection, and the data connection it asks for.
+    // HTTP keep-alive: where a connection leads, whether this answer's connection may carry
+    // the next request, and a fresh connection when a kept one turned out closed.
+    QString routeKey() const;
+    bool answerFromTheWire() const;
+    void keepConnectionIfWhole();
+    bool reopenAfterKeptConnectionClosed();
+    // FTP (ftp_transfer.cpp): the session on the control connection, and the data connection
+    // it asks for.
     void startFtp();
     void onFtpWantData(quint16 port);
     std::optional<quint16> listenForFtpData(const QHostAddress& local);
@@ -205,9 +226,13 @@ private:
     void onFtpFinished(bool confirmed);
     void onFtpControlClosed();
     void dropFtp();
+    // Local files (local_file_transfer.cpp).
     void startLocalFile();
     void readLocalFile();
     void onReadable();
+    // Where the next bytes are read to: the owner's own room for a plain body (`direct`),
+    // else the worker's buffer; the room's size in `room`.
+    char* readTarget(bool direct, qint64* room);
     void handleBytes(const char* data, qint64 length);
     void collectHeader(const char* data, qint64 length);
     void interpretHeader(const QByteArray& text, const char* rest, qint64 restLength);
@@ -237,9 +262,17 @@ private:
     // The connection that carries the answer: the HTTP(S) connection, or FTP's data
     // connection (its control connection belongs to the session).
     std::unique_ptr<TcpChannel> channel_;
+    // The last request's connection, while it may carry the next one.
+    KeptConnection kept_;
+    bool onKeptConnection_ = false;  // channel_ came from kept_: it may have closed meanwhile
+    bool answerKeepsConnection_ = false;
+    // Body bytes the server announced and has not yet sent; -1 when not counted.
+    qint64 wireLeft_ = -1;
     // Opens the connections: looking up, connecting, tunnel and TLS.
     ConnectionOpener* opener_ = nullptr;
     FtpSession* ftp_ = nullptr;
+    // Sessions ending an aborted transfer in order; they delete themselves, or go with the worker.
+    std::vector<QPointer<FtpSession>> closingFtp_;
     FtpActiveListener* listener_ = nullptr;  // active mode: waits for the server
     std::optional<FtpListingPage> listing_;
     LocalFileSource* localFile_ = nullptr;

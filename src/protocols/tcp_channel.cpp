@@ -181,6 +181,13 @@ void TcpChannel::setReading(bool on) {
     if (on && !unread_.isEmpty()) readableLater();
 }
 
+bool TcpChannel::idleAndOpen() const {
+    if (fd_ < 0 || connecting_ || !unread_.isEmpty() || !pending_.isEmpty()) return false;
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 void TcpChannel::close() {
     readNotifier_.reset();
     writeNotifier_.reset();

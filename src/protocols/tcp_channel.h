@@ -50,6 +50,10 @@ public:
 
     virtual void close();
 
+    // Whether the connection is open with nothing waiting to be read or sent: one kept between
+    // requests that the peer has closed, or that holds bytes nobody asked for, is not.
+    virtual bool idleAndOpen() const;
+
 signals:
     void connected();
     void connectFailed();

@@ -190,6 +190,13 @@ void TlsChannel::onWriteReady() {
     }
 }
 
+// Bytes the TLS layer holds, or a record on the socket (a close_notify, say), make a kept
+// connection unusable as well.
+bool TlsChannel::idleAndOpen() const {
+    return state_ == State::kSecure && ssl_ && SSL_pending(ssl_) == 0 && outgoing_.isEmpty() &&
+           pendingResult_ == 0 && TcpChannel::idleAndOpen();
+}
+
 void TlsChannel::close() {
     if (ssl_) {
         if (state_ == State::kSecure) {

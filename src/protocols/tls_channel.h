@@ -34,6 +34,7 @@ public:
     void write(const QByteArray& bytes) override;
     void setReading(bool on) override;
     void close() override;
+    bool idleAndOpen() const override;
 
 signals:
     void secured();

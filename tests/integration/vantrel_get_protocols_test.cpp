@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "integration/peers.h"
+#include "support/loopback_port.h"
 #include "support/nginx_server.h"
 #include "support/pattern_bytes.h"
 #include "support/temp_home.h"
@@ -54,6 +55,10 @@ protected:
     void launch(QProcess& process, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!caFile.isEmpty()) environment.insert("SSL_CERT_FILE", caFile);
+        for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy",
+                                 "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY"})
+            environment.remove(name);
+        environment.insert(proxyEnvironment);
         process.setProcessEnvironment(environment);
         process.start(VANTREL_GET_BINARY, QStringList{"-q", "-d", outDir()} + arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -98,6 +103,7 @@ protected:
 
     test::TempHome home;
     QString caFile;
+    QProcessEnvironment proxyEnvironment;
 };
 
 TEST_F(VantrelGetProtocolsTest, FtpFromPyftpdlibOverIpv4AndIpv6) {
@@ -178,15 +184,37 @@ TEST_F(VantrelGetTlsTest, HttpsWithTheAuthorityFromSslCertFile) {
     ASSERT_NO_FATAL_FAILURE(startNginx(*certificate));
     expectWhole(nginx.url("/pub/file.bin"), "secure.bin");
     // The connections after the first resume its session (the first entry is the readiness
-    // probe's plain request).
+    // probe's plain request). A connection's later requests made no handshake at all.
     const auto log = nginx.accessLog(2);
     ASSERT_GE(log.size(), 2);
     QByteArray reuse;
-    for (const auto& entry : log)
-        reuse += entry.range + (entry.sessionReused ? " resumed\n" : " new\n");
-    EXPECT_GE(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.sessionReused; }),
-              log.size() - 2)
-        << reuse.constData();
+    qsizetype connections = 0;
+    qsizetype resumed = 0;
+    for (const auto& entry : log) {
+        reuse += entry.range + (entry.sessionReused ? " resumed " : " new ") +
+                 QByteArray::number(entry.connectionRequests) + '\n';
+        if (entry.connectionRequests != 1) continue;
+        ++connections;
+        if (entry.sessionReused) ++resumed;
+    }
+    EXPECT_GE(resumed, connections - 2) << reuse.constData();
+}
+
+// One connection asks for a file in spans: every span goes on the one TLS connection.
+TEST_F(VantrelGetTlsTest, TheSpansOfAConnectionShareItsTlsConnection) {
+    const auto certificate = good();
+    ASSERT_TRUE(certificate);
+    ASSERT_NO_FATAL_FAILURE(startNginx(*certificate));
+    const qint64 size = 20 * 1024 * 1024 + 7;
+    ASSERT_TRUE(nginx.addFile("/pub/large.bin", patternBytes(0, size, 3)));
+    const Run result = run({"-n", "1", "-o", "large.bin", nginx.url("/pub/large.bin")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("large.bin")) == patternBytes(0, size, 3));
+    QList<int> numbers;
+    for (const auto& entry : nginx.accessLog(4))
+        if (entry.status == 206) numbers << entry.connectionRequests;
+    EXPECT_GE(numbers.size(), 3);
+    for (int i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1) << "span " << i;
 }
 
 TEST_F(VantrelGetTlsTest, BadCertificatesEndTheDownloadAtOnceNamingTheReason) {
@@ -271,6 +299,33 @@ TEST_F(VantrelGetTlsTest, ThroughProxiesAndTunnels) {
             expectWhole(nginx.url("/pub/file.bin"), QString::fromLatin1(c.name) + "-s.bin");
         }
     }
+}
+
+// Settings that name no proxy leave it to the environment: a wrong login in http_proxy is
+// refused by the proxy, the right one gets the file through it, and no_proxy goes around a
+// proxy that is not even there.
+TEST_F(VantrelGetProtocolsTest, TheEnvironmentNamesTheProxyWhenTheSettingsNameNone) {
+    NginxServer plain;
+    if (!NginxServer::installed()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(plain.start()) << plain.errorString().toStdString();
+    ASSERT_TRUE(plain.addFile("/pub/file.bin", patternBytes(0, kSize, 3)));
+    PeerServer proxy;
+    ASSERT_TRUE(test::startTinyproxy(proxy, true)) << proxy.errorString().toStdString();
+    const QString at = QStringLiteral("@127.0.0.1:%1").arg(proxy.port());
+
+    proxyEnvironment.insert("http_proxy", QStringLiteral("http://") + test::kPeerUser + ":wrong" + at);
+    const Run refused = run({"-n", "2", "-o", "refused.bin", plain.url("/pub/file.bin")});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_FALSE(QFile::exists(outFile("refused.bin")));
+
+    proxyEnvironment.insert("http_proxy", QStringLiteral("http://") + test::kPeerUser + ":" +
+                                              test::kPeerPassword + at);
+    expectWhole(plain.url("/pub/file.bin"), "through.bin");
+
+    proxyEnvironment.insert("http_proxy",
+                            QStringLiteral("http://127.0.0.1:%1").arg(test::unusedLoopbackPort()));
+    proxyEnvironment.insert("no_proxy", "localhost,127.0.0.1");
+    expectWhole(plain.url("/pub/file.bin"), "around.bin");
 }
 
 }  // namespace

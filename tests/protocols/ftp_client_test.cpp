@@ -81,7 +81,9 @@ TEST(FtpClient, DownloadsWithRepliesCutIntoBytesAndTakesOnlyThePassivePort) {
     EXPECT_FALSE(recorder.statusLines.join('\n').contains(commands[1].trimmed()));
 }
 
-TEST(FtpClient, ARangeRestartsAndIsAnsweredPartial) {
+// A range that ends before the file does: the server, still sending, is told to stop (ABOR)
+// instead of finding its data connection cut.
+TEST(FtpClient, ARangeRestartsIsAnsweredPartialAndAbortedAtItsEnd) {
     const QByteArray data = QByteArray(500, 'r');
     FaultServer dataServer;
     dataServer.onConnection(FaultScript().send(data).stall());
@@ -97,7 +99,9 @@ TEST(FtpClient, ARangeRestartsAndIsAnsweredPartial) {
                              .send("213 2000\r\n").expectLine()
                              .send(pasvReply("127.0.0.1", dataServer.port())).expectLine()
                              .send("350 Restarting\r\n").expectLine()
-                             .send("150 go\r\n").stall());
+                             .send("150 go\r\n").expectLine()
+                             .send("426 Transfer aborted\r\n226 ABOR successful\r\n")
+                             .stall());
     THTTPClient client;
     HttpClientRecorder recorder(client);
     ASSERT_TRUE(client.SetURL(ftpUrl(control, "/f.bin")));
@@ -110,6 +114,8 @@ TEST(FtpClient, ARangeRestartsAndIsAnsweredPartial) {
     EXPECT_EQ(recorder.body, data);
     EXPECT_EQ(control.requests().value(5), "REST 1000\r\n");
     EXPECT_EQ(control.requests().value(6), "RETR f.bin\r\n");
+    EXPECT_TRUE(test::waitUntil([&] { return control.requests().size() > 7; }));
+    EXPECT_EQ(control.requests().value(7), "ABOR\r\n");
 }
 
 // Of unknown size, a transfer is whole only when the server says so after the data ended.

@@ -509,5 +509,89 @@ TEST_F(HttpClientTest, AStartDelayCountsDownBeforeConnecting) {
     EXPECT_EQ(recorder.events.last(), "done 0");
 }
 
+// The next request of the same worker goes on the connection of the last one when the server
+// keeps it open and the body ended where it said; otherwise on a new connection.
+TEST_F(HttpClientTest, TheNextRequestGoesOnTheKeptConnectionWhereTheServerAllows) {
+    const struct {
+        const char* what;
+        HttpReply reply;
+        int connections;
+    } cases[] = {
+        {"HTTP/1.1", HttpReply(200).body("hello"), 1},
+        {"HTTP/1.0 keep-alive",
+         HttpReply(200).version("HTTP/1.0").header("Connection", "Keep-Alive").body("hello"), 1},
+        {"HTTP/1.0", HttpReply(200).version("HTTP/1.0").body("hello"), 2},
+        {"Connection: close", HttpReply(200).header("Connection", "close").body("hello"), 2},
+        {"chunked", HttpReply(200).chunked({"hel", "lo"}), 2},
+        {"more than announced", HttpReply(200).body("hello, and more").contentLength(5), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FaultServer kept;
+        ASSERT_TRUE(kept.listening());
+        const QByteArray bytes = c.reply.bytes();
+        kept.onRequest([&](const QByteArray&) { return FaultScript().send(bytes); });
+        THTTPClient worker;
+        worker.AutoResume = false;
+        worker.TimeOut = 5000;
+        test::HttpClientRecorder seen{worker};
+        for (const char* path : {"/a", "/b"}) {
+            seen.doneCount = 0;
+            ASSERT_TRUE(worker.SetURL(kept.url(path)));
+            ASSERT_TRUE(worker.Start());
+            ASSERT_TRUE(seen.waitForDone()) << path;
+            EXPECT_EQ(seen.events.last(), "done 0") << path;
+            EXPECT_TRUE(worker.Complete()) << path;
+        }
+        EXPECT_EQ(seen.body, "hellohello");
+        EXPECT_EQ(kept.connectionCount(), c.connections);
+        EXPECT_EQ(kept.requests().size(), 2);
+    }
+}
+
+// A kept connection the server closed (or reset) while idle, or closes as the next request
+// arrives, does not carry that request: it goes on a new connection, and the owner sees one
+// ordinary transfer.
+TEST_F(HttpClientTest, AKeptConnectionClosedMeanwhileIsReplacedUnnoticed) {
+    const QByteArray one = HttpReply(200).body("one").bytes();
+    const struct {
+        const char* what;
+        FaultScript first;
+    } cases[] = {
+        {"closed while idle", FaultScript().expectRequest().send(one).pause(100).close()},
+        {"reset while idle", FaultScript().expectRequest().send(one).pause(100).reset()},
+        {"closed as the request arrives",
+         FaultScript().expectRequest().send(one).expectRequest().close()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FaultServer closing;
+        ASSERT_TRUE(closing.listening());
+        closing.onConnection(c.first);
+        closing.onConnection(
+            FaultScript().expectRequest().send(HttpReply(200).body("two").bytes()).stall());
+        THTTPClient worker;
+        worker.AutoResume = false;
+        worker.TimeOut = 5000;
+        test::HttpClientRecorder seen{worker};
+        ASSERT_TRUE(worker.SetURL(closing.url("/one")));
+        ASSERT_TRUE(worker.Start());
+        ASSERT_TRUE(seen.waitForDone());
+        QTest::qWait(300);  // a server that closes while idle has done so by now
+        seen.events.clear();
+        seen.doneCount = 0;
+        ASSERT_TRUE(worker.SetURL(closing.url("/two")));
+        ASSERT_TRUE(worker.Start());
+        ASSERT_TRUE(seen.waitForDone());
+        EXPECT_EQ(seen.events, QStringList({"header 200", "data", "done 0"}));
+        EXPECT_EQ(seen.body, "onetwo");
+        EXPECT_EQ(closing.connectionCount(), 2);
+        const QByteArrayList requests = closing.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const QByteArray& r) { return r.startsWith("GET /two"); }),
+                  QByteArray(c.what).contains("arrives") ? 2 : 1);
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

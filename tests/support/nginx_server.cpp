@@ -112,7 +112,8 @@ QByteArray NginxServer::config(const Options& options) const {
            "    }\n"
            "    default_type application/octet-stream;\n"
            "    log_format vantrel escape=default "
-           "\"$request\\t$status\\t$body_bytes_sent\\t$http_range\\t$ssl_session_reused\";\n"
+           "\"$request\\t$status\\t$body_bytes_sent\\t$http_range\\t$ssl_session_reused\\t"
+           "$connection_requests\";\n"
            // The readiness probe stays out of the log (over TLS it is a plain request that
            // nginx answers with 400 and would log).
            "    map $request_uri $vantrel_logged { \"" +
@@ -244,9 +245,9 @@ QList<NginxServer::AccessEntry> NginxServer::accessLog(qsizetype atLeast) const 
         if (!file.open(QIODevice::ReadOnly)) return false;
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != 5) continue;
+            if (fields.size() != 6) continue;
             entries.append({fields[0], fields[1].toInt(), fields[2].toLongLong(), fields[3],
-                            fields[4] == "r"});
+                            fields[4] == "r", fields[5].toInt()});
         }
         return entries.size() >= atLeast;
     });

@@ -54,6 +54,7 @@ public:
         qint64 bodyBytesSent = 0;
         QByteArray range;  // the request's Range header, "-" when it had none
         bool sessionReused = false;  // TLS: the connection resumed a session
+        int connectionRequests = 0;  // the request's number on its connection, from 1
     };
 
     static constexpr const char* kBinary = "/usr/sbin/nginx";
