@@ -59,6 +59,7 @@ QList<TakenLink> linksOfText(const TextToTake& take) {
                 link.text.replace(kApostropheStandIn, u'\'');
             }
             if (take.filter && !take.filter->passes(link.address)) continue;
+            if (take.networkOnly && protocolOfAddress(link.address) == kFILE) continue;
             links.append({link.address, link.text, referer});
         }
     } else if (take.sourceKind & kSourceSingleAddress) {

@@ -25,6 +25,8 @@ struct TextToTake {
     const FileTypeFilter* filter = nullptr;
     // The clipboard's text: an apostrophe is part of an address written in it, not a quote.
     bool apostrophesInAddresses = false;
+    // A text that came from a server (a page or playlist): local files are not taken.
+    bool networkOnly = false;
 };
 
 // A link taken from a text, with the page it came from.
