@@ -9,17 +9,18 @@ namespace vantrel {
 
 class TDClass;
 
-// What adding a link needs from subsystems that are not built yet: the file-type filter, the
-// history, the categories, the site manager, the queue, the dial-up
-// connection and the link extractor. Each default does nothing: it filters nothing out,
-// finds nothing in the history, leaves the template's folder, queues nothing. The subsystem
-// that arrives overrides its part.
+// What adding a link needs from other subsystems: the file-type filter and the link extractor
+// (the capture subsystem's), and the history, the categories, the site manager, the queue
+// and the dial-up connection, which are not built yet. Each default of those does nothing:
+// it finds nothing in the history, leaves the template's folder, queues nothing. The
+// subsystem that arrives overrides its part; tests may override any.
 class AddRoutineSeams {
 public:
     virtual ~AddRoutineSeams() = default;
 
-    // File-type filter: whether the link's type is wanted.
-    virtual bool passesFileTypeFilter(const QString& /*address*/) { return true; }
+    // File-type filter: whether the link's type is wanted (AcceptFileTypes, AcceptingTypes,
+    // IgnoringTypes).
+    virtual bool passesFileTypeFilter(const QString& address);
 
     // History: whether the address may be added (an address added before may be refused).
     virtual bool historyAllowsAdd(const QString& /*address*/) { return true; }
@@ -37,9 +38,7 @@ public:
     virtual bool connectionIsUp() { return true; }
 
     // Link extraction: the links of an HTML text, relative ones resolved against `base`.
-    virtual QList<PendingLink> extractLinks(const QString& /*text*/, const QString& /*base*/) {
-        return {};
-    }
+    virtual QList<PendingLink> extractLinks(const QString& text, const QString& base);
 };
 
 }  // namespace vantrel

@@ -13,7 +13,9 @@
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/link_adder.h"
+#include "shell/post_processing_hook.h"
 #include "shell/settings_store.h"
+#include "shell/text_taker.h"
 #include "shell/user_interface.h"
 #include "shell/user_settings.h"
 
@@ -49,6 +51,9 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
                                                    settings_->secrets());
     adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
     handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, seams_);
+    textTaker_ = std::make_unique<TextTaker>(*adder_, *downloads_, ui_);
+    postProcessing_ = std::make_unique<PostProcessingHook>(*textTaker_);
+    downloads_->setPostProcessor([this](TDClass& job) { return (*postProcessing_)(job); });
 
     if (recordMainWindow) recordMainWindow(store);
     // After the list: it may have raised MaxID.
@@ -75,6 +80,15 @@ void AppController::becomeReady(const CommandLine& commandLine) {
     if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),
                                     commandLine.referer());
+}
+
+void AppController::storeLastClipboardDigest(const QString& digest) {
+    TDataRec settings = *CurrentSettings();
+    if (settings.LastClpUrl == digest) return;
+    settings.LastClpUrl = digest;
+    PublishSettings(std::move(settings));
+    if (settings_ && !settings_->store().WriteSetting(u"LastClpURL", digest))
+        WriteProgramLog(settings_->store().error());
 }
 
 bool AppController::shutDown(QString* error) {

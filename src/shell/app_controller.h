@@ -13,7 +13,9 @@ class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
 class LinkAdder;
+class PostProcessingHook;
 class SettingsStore;
+class TextTaker;
 class UserInterface;
 class UserSettings;
 struct CommandLine;
@@ -48,6 +50,10 @@ public:
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
+    TextTaker& textTaker() { return *textTaker_; }
+
+    // The clipboard monitor's memory (LastClpUrl): kept in the settings and written at once.
+    void storeLastClipboardDigest(const QString& digest);
 
 private:
     UserInterface& ui_;
@@ -56,6 +62,8 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
+    std::unique_ptr<TextTaker> textTaker_;
+    std::unique_ptr<PostProcessingHook> postProcessing_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;
 };

@@ -42,6 +42,11 @@ public:
     // Writes the list now; false (with the reason) when it could not be written.
     bool saveList(QString* error = nullptr);
 
+    // Looks at every job that ends complete before it is completed (see CompletionRunner).
+    void setPostProcessor(std::function<bool(TDClass&)> hook) {
+        completion_.setPostProcessor(std::move(hook));
+    }
+
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobChanged(vantrel::TDClass* job);
