@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cstring>
 
+#include "common/message_table.h"
 #include "protocols/percent_coding.h"
 
 namespace vantrel::BrowserRequest {
@@ -186,7 +187,9 @@ Decision decide(QByteArrayView json, const CatchSettings& settings) {
                        {QStringLiteral("showMenu"), settings.showMenu},
                        {QStringLiteral("catchDownloads"), settings.catchDownloads},
                        {QStringLiteral("monitorClicks"), settings.monitorClicks},
-                       {QStringLiteral("openCancelled"), settings.openCancelled}});
+                       {QStringLiteral("openCancelled"), settings.openCancelled},
+                       {QStringLiteral("linkMenu"), Msg(219).remove(u'&')},
+                       {QStringLiteral("allMenu"), Msg(220).remove(u'&')}});
     }
     if (type == QLatin1StringView("link") || type == QLatin1StringView("click"))
         return link(message, settings);

@@ -1,8 +1,11 @@
 #include "shell/app_controller.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
+#include "capture/browser_registration.h"
 #include "common/program_log.h"
 #include "common/secret_store.h"
 #include "common/settings_record.h"
@@ -55,6 +58,8 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     postProcessing_ = std::make_unique<PostProcessingHook>(*textTaker_);
     downloads_->setPostProcessor([this](TDClass& job) { return (*postProcessing_)(job); });
 
+    registerBrowserIntegration();
+
     if (recordMainWindow) recordMainWindow(store);
     // After the list: it may have raised MaxID.
     if (!store.SaveSettings(*CurrentSettings(), true)) {
@@ -62,6 +67,15 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
         startupProblems_ << store.error();
     }
     return true;
+}
+
+void AppController::registerBrowserIntegration() {
+    const QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-browser-host");
+    if (!QFileInfo::exists(host)) return;
+    const auto settings = CurrentSettings();
+    for (const QString& problem : BrowserRegistration::registerForUser(
+             QDir::homePath(), host, settings->IEUrlCatch || settings->IECntxMenuCatch))
+        WriteProgramLog(problem);
 }
 
 void AppController::serve(InstanceServer& server) {

@@ -37,6 +37,10 @@ public:
     bool start(const CommandLine& commandLine, QString* error,
                const std::function<void(SettingsStore&)>& recordMainWindow);
 
+    // Writes (or, with the integration off, removes) the user's manifests that let the
+    // browsers start the extension's host beside this program.
+    void registerBrowserIntegration();
+
     // Requests from the instance socket go to the hand-off receiver.
     void serve(InstanceServer& server);
 

@@ -215,7 +215,10 @@ TEST_F(BrowserHostTest, AnswersOnlyItsOwnExtension) {
     }
     startHost({"/usr/lib/mozilla/native-messaging-hosts/com.corvano.vantrel.json",
                BrowserRequest::kFirefoxId});
-    EXPECT_TRUE(ask(frame(QJsonObject{{"type", "settings"}})).value("ok").toBool());
+    const QJsonObject settings = ask(frame(QJsonObject{{"type", "settings"}}));
+    EXPECT_TRUE(settings.value("ok").toBool());
+    EXPECT_TRUE(settings.value("showMenu").toBool());
+    EXPECT_EQ(settings.value("linkMenu").toString(), "+ Vantrel: download this file");
 }
 
 TEST_F(BrowserHostTest, ABrowserDownloadBecomesAnAddCommandWithItsCookie) {
