@@ -16,6 +16,9 @@ packages=(
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
     # an HTML parser as the link extractor's oracle
     python3-html5lib
+    # an HTML parser as the link extractor's oracle; the browser extension in headless
+    # Chromium; the clipboard and windows under a virtual X server
+    python3-html5lib chromium xvfb xauth xclip
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
 )

@@ -120,6 +120,16 @@ QString htmlToText(QStringView html) {
     const auto appendBlank = [&out] {
         if (!out.isEmpty() && out.back() != u' ') out += u' ';
     };
+    // A character of the text, written or referenced.
+    const auto append = [&out, &appendBlank](QChar c) {
+        if (c == u'\t' || c == u'\r' || c == u'\n') {
+            if (!out.isEmpty() && out.back() != u' ' && out.back() != u'-') out += u' ';
+        } else if (c == u' ' || c == QChar(0)) {
+            appendBlank();
+        } else {
+            out += c;
+        }
+    };
 
     for (qsizetype i = 0; i < html.size(); ++i) {
         const QChar c = html[i];
@@ -154,7 +164,7 @@ QString htmlToText(QStringView html) {
                 ++end;
             if (end < html.size() && end - i <= kMaxReferenceLength) {
                 if (const auto character = textReference(html.sliced(i + 1, end - i - 1))) {
-                    out += *character;
+                    append(*character);
                 } else {
                     appendBlank();
                 }
@@ -162,13 +172,7 @@ QString htmlToText(QStringView html) {
                 continue;
             }
         }
-        if (c == u'\t' || c == u'\r' || c == u'\n') {
-            if (!out.isEmpty() && out.back() != u' ' && out.back() != u'-') out += u' ';
-        } else if (c == u' ' || c == QChar(0)) {
-            appendBlank();
-        } else {
-            out += c;
-        }
+        append(c);
     }
     return out;
 }

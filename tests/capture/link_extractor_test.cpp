@@ -168,6 +168,7 @@ TEST(HtmlToText, FollowsTheRulesOfLinkTexts) {
         {u"&#65;&#x41;&#X4a;&#256;x&#x041;&euro;!", u"AAJ x !"},
         {u"x<script>hidden</script>y", u"xy"},
         {u"Tom & Jerry", u"Tom Jerry"},
+        {u"a &#32; &#10;b", u"a b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(htmlToText(QString::fromUtf16(c.html)), QString::fromUtf16(c.text))

@@ -122,18 +122,21 @@ async function takeOver(item) {
 api.runtime.onInstalled.addListener(buildMenus);
 api.runtime.onStartup.addListener(buildMenus);
 
-api.contextMenus.onClicked.addListener((info, tab) => {
+function onMenuClicked(info, tab) {
   if (info.menuItemId === MENU_LINK) {
-    send({
+    return send({
       type: "link",
       url: info.linkUrl || info.srcUrl || "",
       text: info.linkText || info.selectionText || "",
       referer: info.frameUrl || info.pageUrl || "",
     });
   } else if (info.menuItemId === MENU_ALL && tab) {
-    sendAllLinks(tab);
+    return sendAllLinks(tab);
   }
-});
+  return null;
+}
+
+api.contextMenus.onClicked.addListener(onMenuClicked);
 
 api.action.onClicked.addListener((tab) => sendAllLinks(tab));
 
