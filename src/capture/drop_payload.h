@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 class QMimeData;
@@ -28,3 +29,5 @@ struct DropPayload {
 };
 
 }  // namespace vantrel
+
+Q_DECLARE_METATYPE(vantrel::DropPayload)
