@@ -2,6 +2,7 @@
 
 #include "capture/browse_list.h"
 #include "capture/ftp_folder.h"
+#include "support/fake_ftp_listing.h"
 
 namespace vantrel {
 
@@ -56,31 +57,7 @@ TEST(FtpListing, ReadsTheWorkersListingPage) {
     EXPECT_EQ(entries[4].size, 566);
 }
 
-class FakeListing : public FtpListingSource {
-public:
-    void setHandlers(Handlers h) override { handlers = std::move(h); }
-    bool start(const QString& address, const QString& user, const QString& password) override {
-        started << address;
-        logins << user + ":" + password;
-        running = true;
-        return true;
-    }
-    void stop() override {
-        if (!running) return;
-        running = false;
-        handlers.closed(3);
-    }
-    bool busy() const override { return running; }
-    void finish(const QByteArray& page, int reason = 1) {
-        if (!page.isEmpty()) handlers.data(page);
-        running = false;
-        handlers.closed(reason);
-    }
-
-    Handlers handlers;
-    QStringList started, logins;
-    bool running = false;
-};
+using FakeListing = test::FakeFtpListing;
 
 TEST(FtpFolderBrowser, KeepsTheLoginOutOfEveryAddress) {
     FakeListing source;
