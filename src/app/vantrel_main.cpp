@@ -8,6 +8,8 @@
 #include <QThread>
 #include <cstdio>
 
+#include "gui/capture_windows.h"
+#include "gui/drop_box.h"
 #include "gui/main_window.h"
 #include "gui/widget_user_interface.h"
 #include "platform/instance_client.h"
@@ -112,7 +114,14 @@ int main(int argc, char** argv) {
 
     MainWindow window(core);
     ui.setMainWindow(&window);
+    CaptureWindows capture(core);
+    capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
+    capture.mainWindowCommand = [&ui](int command) {
+        if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
+    };
+    ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
     window.show();
+    capture.start();
     core.becomeReady(commandLine);
     const int status = app.exec();
     if (!core.shutDown(&error)) {

@@ -9,6 +9,7 @@
 #include "common/message_table.h"
 #include "common/program_log.h"
 #include "gui/main_window.h"
+#include "gui/site_browser.h"
 #include "shell/identity.h"
 
 namespace vantrel {
@@ -87,10 +88,22 @@ void WidgetUserInterface::showFileInformation(const PendingLink&, std::function<
 
 void WidgetUserInterface::offerLinks(const QList<OfferedLink>& links,
                                      std::function<void(const QList<PendingLink>& chosen)> answer) {
-    QList<PendingLink> chosen;
+    auto* window = new TdlgBrowser(window_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
     for (const OfferedLink& offered : links)
-        if (offered.preselected) chosen << offered.link;
-    answer(chosen);
+        window->addLink(offered.link.address, offered.link.comment, offered.preselected);
+    QObject::connect(window, &TdlgBrowser::copiedToClipboard, window, [this](const QString& text) {
+        if (ownClipboardText_) ownClipboardText_(text);
+    });
+    QObject::connect(window, &QDialog::finished, window, [window, links, answer](int result) {
+        QList<PendingLink> chosen;
+        if (result == QDialog::Accepted)
+            for (const int row : window->chosenRows())
+                chosen << links.value(row).link;
+        answer(chosen);
+    });
+    openDialog_ = window;
+    window->open();
 }
 
 void WidgetUserInterface::browseFtpFolder(const QString& address) {
