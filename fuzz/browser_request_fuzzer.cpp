@@ -13,12 +13,12 @@ using namespace vantrel;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BrowserRequest::CatchSettings settings;
     settings.filter = FileTypeFilter(false, {}, QStringLiteral("HTM"));
-    const BrowserRequest::Decision decision =
-        BrowserRequest::decide(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), settings);
+    const BrowserRequest::Decision decision = BrowserRequest::decide(
+        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), settings);
     if (decision.kind != BrowserRequest::Decision::Kind::kHandOff) return 0;
     fuzz::check(!decision.payload.contains(QChar(0)), "no NUL in a payload");
-    static const QSet<QString> allowed{"URL", "Comment", "Referer", "Opera", "Mode", "Cookie",
-                                       "CustomHeaders", "FileName", "Size"};
+    static const QSet<QString> allowed{"URL",    "Comment",       "Referer",  "Opera", "Mode",
+                                       "Cookie", "CustomHeaders", "FileName", "Size"};
     QSet<QString> seen;
     const HandOffLines lines(decision.payload);
     for (const QString& line : lines.lines()) {
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString address = lines.value(u"URL");
     fuzz::check(BrowserRequest::isHandOverAddress(address) ||
-                    address.startsWith(QStringLiteral("vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/;")),
+                    address.startsWith(
+                        QStringLiteral("vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/;")),
                 "an address the program may fetch");
     return 0;
 }

@@ -13,7 +13,8 @@ using namespace vantrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QList<ExtractedLink> links = extractLinks(text, QStringLiteral("http://host/dir/page.html"));
+    const QList<ExtractedLink> links =
+        extractLinks(text, QStringLiteral("http://host/dir/page.html"));
     QSet<QString> seen;
     for (const ExtractedLink& link : links) {
         fuzz::check(protocolOfAddress(link.address).has_value(), "a link is a known address");

@@ -3,6 +3,10 @@
 // request that carries links becomes a hand-off to the running instance, which is started
 // when there is none.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -10,9 +14,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "capture/browser_request.h"
 #include "common/secret_store.h"
@@ -129,8 +130,7 @@ int main(int argc, char** argv) {
             writeFrame(failure(QStringLiteral("cut message")));
             return 1;
         }
-        const BrowserRequest::Decision decision =
-            BrowserRequest::decide(json, readCatchSettings());
+        const BrowserRequest::Decision decision = BrowserRequest::decide(json, readCatchSettings());
         if (decision.kind != BrowserRequest::Decision::Kind::kHandOff) {
             writeFrame(decision.reply);
             continue;
@@ -141,10 +141,9 @@ int main(int argc, char** argv) {
         }
         if (!decision.checkClipboardFirst.isEmpty()) {
             // A download the clipboard monitor took already is not handed over twice.
-            const auto taken = InstanceClient::send(folder, InstanceProtocol::kProcess,
-                                                    QStringLiteral("CheckClipboard=") +
-                                                        decision.checkClipboardFirst,
-                                                    5000);
+            const auto taken = InstanceClient::send(
+                folder, InstanceProtocol::kProcess,
+                QStringLiteral("CheckClipboard=") + decision.checkClipboardFirst, 5000);
             if (taken == 1) {
                 writeFrame(decision.reply);
                 continue;

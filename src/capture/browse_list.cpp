@@ -7,7 +7,8 @@ namespace vantrel::BrowseList {
 
 QString shortSize(qint64 bytes) {
     if (bytes < 1000) return QString::number(bytes) + QStringLiteral("  ");
-    if (bytes < 1000 * 1024) return QString::number(double(bytes) / 1024, 'f', 1) + QStringLiteral(" K");
+    if (bytes < 1000 * 1024)
+        return QString::number(double(bytes) / 1024, 'f', 1) + QStringLiteral(" K");
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(double(bytes) / 1048576, 'f', 2) + QStringLiteral(" M");
@@ -39,9 +40,11 @@ int compareTexts(const QString& a, const QString& b, bool numeric) {
 
 bool matchesMask(const QString& name, const QString& mask) {
     const QString upperName = name.toUpper();
-    for (const QString& rawPart : mask.toUpper().split(QRegularExpression(QStringLiteral("[,;]")))) {
+    for (const QString& rawPart :
+         mask.toUpper().split(QRegularExpression(QStringLiteral("[,;]")))) {
         if (rawPart.isEmpty()) continue;
-        const bool pattern = rawPart.contains(u'*') || rawPart.contains(u'?') || rawPart.contains(u'.');
+        const bool pattern =
+            rawPart.contains(u'*') || rawPart.contains(u'?') || rawPart.contains(u'.');
         if (!pattern) {
             if (upperName.contains(rawPart)) return true;
             continue;

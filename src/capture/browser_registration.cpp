@@ -45,7 +45,8 @@ QStringList registerForUser(const QString& home, const QString& hostPath, bool e
         const QString folder = homeDir.filePath(QString::fromLatin1(entry.folder));
         const QString path = folder + u'/' + QLatin1StringView(kHostName) + QStringLiteral(".json");
         if (!enabled) {
-            if (QFileInfo::exists(path) && !QFile::remove(path)) problems << path + QStringLiteral(": cannot be removed");
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                problems << path + QStringLiteral(": cannot be removed");
             continue;
         }
         if (!QFileInfo(homeDir.filePath(QString::fromLatin1(entry.profile))).isDir()) continue;

@@ -13,14 +13,16 @@ namespace vantrel::BrowserRequest {
 
 namespace {
 
-const QString kMultiLinkAddress = QStringLiteral("vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/");
+const QString kMultiLinkAddress =
+    QStringLiteral("vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/");
 
 QJsonObject refusal(const QString& reason) {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), reason}};
 }
 
 QJsonObject kept(const QString& reason) {
-    return {{QStringLiteral("ok"), true}, {QStringLiteral("caught"), false},
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("caught"), false},
             {QStringLiteral("reason"), reason}};
 }
 
@@ -74,7 +76,8 @@ bool siteIsExcluded(const QString& address, const QStringList& sites) {
 
 Decision link(const QJsonObject& message, const CatchSettings& settings) {
     const QString address = field(message, "url");
-    if (!isHandOverAddress(address)) return refuse(QStringLiteral("not an http, https or ftp link"));
+    if (!isHandOverAddress(address))
+        return refuse(QStringLiteral("not an http, https or ftp link"));
     if (message.value(QLatin1StringView("type")).toString() == QLatin1StringView("click") &&
         !settings.catchDownloads)
         return answer(kept(QStringLiteral("clicks are not monitored")));
@@ -93,7 +96,8 @@ Decision allLinks(const QJsonObject& message) {
         const QJsonObject entry = value.toObject();
         const QString url = field(entry, "url");
         if (!isHandOverAddress(url)) continue;
-        address += QStringLiteral(";u%1=").arg(count) + percentEncode(url.toUtf8(), mustEscapeInLinkList) +
+        address += QStringLiteral(";u%1=").arg(count) +
+                   percentEncode(url.toUtf8(), mustEscapeInLinkList) +
                    QStringLiteral(";c%1=").arg(count) +
                    percentEncode(field(entry, "text").toUtf8(), mustEscapeInLinkList);
         ++count;
@@ -130,11 +134,12 @@ Decision download(const QJsonObject& message, const CatchSettings& settings) {
         payload << QStringLiteral("Cookie=") + QString::fromLatin1(cookie.toUtf8().toBase64());
     if (const QString agent = field(message, "userAgent"); !agent.isEmpty())
         payload << QStringLiteral("CustomHeaders=") +
-                       QString::fromLatin1((QStringLiteral("User-Agent: ") + agent).toUtf8().toBase64());
+                       QString::fromLatin1(
+                           (QStringLiteral("User-Agent: ") + agent).toUtf8().toBase64());
     if (!fileName.isEmpty()) payload << QStringLiteral("FileName=") + fileName;
     if (size > 0) payload << QStringLiteral("Size=") + QString::number(qint64(size));
-    Decision decision = handOff(lines(payload), {{QStringLiteral("ok"), true},
-                                                 {QStringLiteral("caught"), true}});
+    Decision decision =
+        handOff(lines(payload), {{QStringLiteral("ok"), true}, {QStringLiteral("caught"), true}});
     decision.checkClipboardFirst = address;
     return decision;
 }
@@ -142,7 +147,8 @@ Decision download(const QJsonObject& message, const CatchSettings& settings) {
 }  // namespace
 
 bool isOurCaller(const QStringList& arguments) {
-    const QString chromium = QStringLiteral("chrome-extension://") + QLatin1StringView(kChromiumId) + u'/';
+    const QString chromium =
+        QStringLiteral("chrome-extension://") + QLatin1StringView(kChromiumId) + u'/';
     if (!arguments.isEmpty() && arguments.first() == chromium) return true;
     return arguments.size() >= 2 && arguments.at(1) == QLatin1StringView(kFirefoxId);
 }

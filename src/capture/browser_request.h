@@ -53,9 +53,9 @@ struct CatchSettings {
 // What the host does with one request.
 struct Decision {
     enum class Kind {
-        kReply,       // answer `reply` at once
-        kHandOff,     // send `payload` (of `handOffKind`), then answer `reply`
-        kRefuse,      // answer an error: `reply` says why
+        kReply,    // answer `reply` at once
+        kHandOff,  // send `payload` (of `handOffKind`), then answer `reply`
+        kRefuse,   // answer an error: `reply` says why
     };
     Kind kind = Kind::kRefuse;
     int handOffKind = 0;

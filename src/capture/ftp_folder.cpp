@@ -26,7 +26,8 @@ qint64 positiveNumber(const QString& field) {
 
 // The size a listing line gives, as the FTP worker reads it for a file of unknown size.
 qint64 sizeOfLine(const QString& line) {
-    static const QRegularExpression unixEntry(QStringLiteral("^[-dfl][-r][-w][-xsS][-r][-w][-xsS][-r][-w][-xtT]"));
+    static const QRegularExpression unixEntry(
+        QStringLiteral("^[-dfl][-r][-w][-xsS][-r][-w][-xsS][-r][-w][-xtT]"));
     static const QRegularExpression dosEntry(QStringLiteral("^[0-3][0-9]-[0-3][0-9]-[0-9][0-9]"));
     const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
     if (unixEntry.match(line).hasMatch()) {
@@ -67,10 +68,10 @@ QList<FtpEntry> readFtpListing(const QString& page) {
         entry.attributes = attributes.trimmed();
         if (!entry.folder) entry.size = sizeOfLine(attributes);
         if (entry.folder) {
-            const auto at = std::lower_bound(folders.begin(), folders.end(), entry,
-                                             [](const FtpEntry& a, const FtpEntry& b) {
-                                                 return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-                                             });
+            const auto at = std::lower_bound(
+                folders.begin(), folders.end(), entry, [](const FtpEntry& a, const FtpEntry& b) {
+                    return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+                });
             folders.insert(at, entry);
         } else {
             files << entry;

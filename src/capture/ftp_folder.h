@@ -33,7 +33,7 @@ public:
 struct FtpEntry {
     QString name;
     bool folder = false;
-    qint64 size = -1;   // -1 none (folders, links, unreadable lines)
+    qint64 size = -1;    // -1 none (folders, links, unreadable lines)
     QString attributes;  // the listing line without its link
 
     bool operator==(const FtpEntry&) const = default;

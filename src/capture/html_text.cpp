@@ -12,12 +12,12 @@ enum class TagKind { kBlank, kInline, kScript };
 // The tags that join the text around them, by the start of their text (up to 8 characters,
 // lower case, "/" left off, the closing ">" included when it falls within them).
 constexpr std::array<std::pair<std::u16string_view, TagKind>, 20> kInlineTags{{
-    {u"b>", TagKind::kInline},      {u"big>", TagKind::kInline},   {u"cite>", TagKind::kInline},
-    {u"dfn>", TagKind::kInline},    {u"em>", TagKind::kInline},    {u"i>", TagKind::kInline},
-    {u"img ", TagKind::kInline},    {u"kbd>", TagKind::kInline},   {u"s>", TagKind::kInline},
-    {u"samp>", TagKind::kInline},   {u"script", TagKind::kScript}, {u"small>", TagKind::kInline},
+    {u"b>", TagKind::kInline},      {u"big>", TagKind::kInline},    {u"cite>", TagKind::kInline},
+    {u"dfn>", TagKind::kInline},    {u"em>", TagKind::kInline},     {u"i>", TagKind::kInline},
+    {u"img ", TagKind::kInline},    {u"kbd>", TagKind::kInline},    {u"s>", TagKind::kInline},
+    {u"samp>", TagKind::kInline},   {u"script", TagKind::kScript},  {u"small>", TagKind::kInline},
     {u"strike>", TagKind::kInline}, {u"strong>", TagKind::kInline}, {u"sub>", TagKind::kInline},
-    {u"sup>", TagKind::kInline},    {u"tt>", TagKind::kInline},    {u"u>", TagKind::kInline},
+    {u"sup>", TagKind::kInline},    {u"tt>", TagKind::kInline},     {u"u>", TagKind::kInline},
     {u"var>", TagKind::kInline},    {u"wbr>", TagKind::kInline},
 }};
 
@@ -97,7 +97,8 @@ qsizetype numericReference(QStringView text, QString& out) {
     char32_t code = 0;
     const qsizetype digitsStart = i;
     for (; i < text.size(); ++i) {
-        const int digit = hex ? hexValue(text[i]) : (isAsciiDigit(text[i]) ? text[i].unicode() - u'0' : -1);
+        const int digit =
+            hex ? hexValue(text[i]) : (isAsciiDigit(text[i]) ? text[i].unicode() - u'0' : -1);
         if (digit < 0) break;
         if (code <= 0x10FFFF) code = code * (hex ? 16 : 10) + char32_t(digit);
     }
@@ -138,15 +139,14 @@ QString htmlToText(QStringView html) {
                 ++depth;
             } else if (c == u'>' && --depth == 0) {
                 if (tagNameLength < kTagNameLength) tagName[tagNameLength++] = u'>';
-                const TagKind kind =
-                    kindOfTag(std::u16string_view(tagName, size_t(tagNameLength)));
+                const TagKind kind = kindOfTag(std::u16string_view(tagName, size_t(tagNameLength)));
                 if (kind == TagKind::kScript) {
                     inScript = !inScript;
                 } else if (kind == TagKind::kBlank && !inScript) {
                     appendBlank();
                 }
-            } else if (tagNameLength < kTagNameLength && !(tagNameLength == 0 && c == u'/' &&
-                                                             i > 0 && html[i - 1] == u'<')) {
+            } else if (tagNameLength < kTagNameLength &&
+                       !(tagNameLength == 0 && c == u'/' && i > 0 && html[i - 1] == u'<')) {
                 tagName[tagNameLength++] = c.toLower().unicode();
             }
             continue;

@@ -150,8 +150,9 @@ QString completeAddress(QStringView raw, const QString& base, bool haveBase) {
     qsizetype first = 0, last = value.size();
     while (first < last && value[first].unicode() <= u' ')
         ++first;
-    while (last > first && (value[last - 1].unicode() <= u' ' ||
-                            (value[last - 1].unicode() >= 0x7F && value[last - 1].unicode() <= 0x9F)))
+    while (last > first &&
+           (value[last - 1].unicode() <= u' ' ||
+            (value[last - 1].unicode() >= 0x7F && value[last - 1].unicode() <= 0x9F)))
         --last;
     value = value.sliced(first, last - first);
     if (value.isEmpty() || value.startsWith(u'#')) return {};  // the page itself

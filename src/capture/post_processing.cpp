@@ -64,7 +64,8 @@ QString valueAfter(const QString& text, QLatin1StringView marker, qsizetype from
     const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
     if (at < 0) return {};
     qsizetype start = at + marker.size();
-    while (start < text.size() && (text[start] == u'"' || text[start] == u'\'' || text[start] == u' '))
+    while (start < text.size() &&
+           (text[start] == u'"' || text[start] == u'\'' || text[start] == u' '))
         ++start;
     qsizetype end = start;
     while (end < text.size() && text[end] != u'"' && text[end] != u'\'' && text[end] != u' ' &&
@@ -81,8 +82,8 @@ public:
     PostProcessing run(Kind kind) {
         if (kind != Kind::kSimplePlaylist && beginsWithAddress(text_)) {
             // A list of addresses: the download's mirrors.
-            const qsizetype slash = std::max(download_.address.lastIndexOf(u'/'),
-                                             download_.address.lastIndexOf(u'\\'));
+            const qsizetype slash =
+                std::max(download_.address.lastIndexOf(u'/'), download_.address.lastIndexOf(u'\\'));
             QStringList found;
             for (const ExtractedLink& link : extractLinks(text_, download_.address.left(slash + 1)))
                 if (isNetworkAddress(link.address)) found << link.address;
@@ -116,12 +117,12 @@ private:
             return address;
         };
         // A meta refresh.
-        const qsizetype meta = text_.indexOf(QLatin1StringView("http-equiv=refresh content="), 0,
-                                             Qt::CaseInsensitive);
+        const qsizetype meta =
+            text_.indexOf(QLatin1StringView("http-equiv=refresh content="), 0, Qt::CaseInsensitive);
         qsizetype refresh = meta;
         if (refresh < 0) {
-            for (qsizetype at = 0; (at = text_.indexOf(QLatin1StringView("<meta "), at,
-                                                       Qt::CaseInsensitive)) >= 0;
+            for (qsizetype at = 0;
+                 (at = text_.indexOf(QLatin1StringView("<meta "), at, Qt::CaseInsensitive)) >= 0;
                  ++at) {
                 const qsizetype end = text_.indexOf(u'>', at);
                 const QString tag = text_.mid(at, end < 0 ? -1 : end - at);
@@ -184,7 +185,8 @@ private:
             if (!found.isEmpty()) result = restart(found, found.first());
         } else if (service.number == kMetacafe && !service.identifier.isEmpty()) {
             const qsizetype flv = text_.indexOf(service.identifier + QStringLiteral(".flv"));
-            const qsizetype http = flv < 0 ? -1 : text_.lastIndexOf(QLatin1StringView("http:"), flv);
+            const qsizetype http =
+                flv < 0 ? -1 : text_.lastIndexOf(QLatin1StringView("http:"), flv);
             if (http >= 0) {
                 QString address = text_.mid(http, flv + service.identifier.size() + 4 - http);
                 const QString folder = valueAfter(text_, QLatin1StringView("videocdnurl="));
@@ -194,12 +196,15 @@ private:
                 if (isNetworkAddress(address)) result = use(address);
             }
         } else if (service.number == kNevercenter) {
-            const qsizetype embed = text_.indexOf(QLatin1StringView("<embed"), 0, Qt::CaseInsensitive);
-            const QString source = embed < 0 ? QString() : valueAfter(text_, QLatin1StringView("src="), embed);
+            const qsizetype embed =
+                text_.indexOf(QLatin1StringView("<embed"), 0, Qt::CaseInsensitive);
+            const QString source =
+                embed < 0 ? QString() : valueAfter(text_, QLatin1StringView("src="), embed);
             const qsizetype at = download_.address.indexOf(QLatin1StringView("?vidclip="));
             if (!source.isEmpty() && at >= 0) {
                 const QString address = download_.address.left(at + 9) + source;
-                if (address.compare(download_.address, Qt::CaseInsensitive) != 0) result = use(address);
+                if (address.compare(download_.address, Qt::CaseInsensitive) != 0)
+                    result = use(address);
             }
         }
         if (!result) return std::nullopt;
@@ -238,10 +243,12 @@ private:
         for (qsizetype at = 0;
              (at = text_.indexOf(QLatin1StringView("<url"), at, Qt::CaseInsensitive)) >= 0;) {
             const qsizetype close = text_.indexOf(u'>', at);
-            const qsizetype end = text_.indexOf(QLatin1StringView("</url"), close, Qt::CaseInsensitive);
+            const qsizetype end =
+                text_.indexOf(QLatin1StringView("</url"), close, Qt::CaseInsensitive);
             if (close < 0 || end < 0) break;
             const QString address = text_.sliced(close + 1, end - close - 1).trimmed();
-            const QString location = valueAfter(text_.sliced(at, close - at), QLatin1StringView("location="));
+            const QString location =
+                valueAfter(text_.sliced(at, close - at), QLatin1StringView("location="));
             if (isNetworkAddress(address)) {
                 found << address;
                 if (preferred.isEmpty() && !download_.languageCountry.isEmpty() &&

@@ -11,16 +11,16 @@ class FileTypeFilter;
 // A finished download as post-processing sees it: a small file, or one the server called a
 // page, may be a page, playlist or list of mirrors that stands for the file the user wanted.
 struct FinishedDownload {
-    QString address;      // the address in use
-    QString fileName;     // FName
+    QString address;   // the address in use
+    QString fileName;  // FName
     qint64 bytesRead = 0;
-    QString contentType;  // of the last response
-    bool textContent = false;  // the last response called itself text or HTML
-    QString setCookie;    // the cookie the last response set, if any
-    QString realm;        // the realm the last response named, if any
+    QString contentType;            // of the last response
+    bool textContent = false;       // the last response called itself text or HTML
+    QString setCookie;              // the cookie the last response set, if any
+    QString realm;                  // the realm the last response named, if any
     bool reloadWithCookie = false;  // the program keeps cookies: a page that reloads itself
                                     // with one is fetched again
-    QString languageCountry;  // the country of the language in use ("de"), for metalinks
+    QString languageCountry;        // the country of the language in use ("de"), for metalinks
     // How many times post-processing already started this download again.
     int restarts = 0;
 };

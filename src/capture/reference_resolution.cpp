@@ -92,7 +92,8 @@ QString resolveReference(QStringView base, QStringView reference) {
             query = (r.hasQuery ? r.query : b.query).toString();
             hasQuery = r.hasQuery || b.hasQuery;
         } else {
-            path = removeDotSegments(r.path.startsWith(u'/') ? r.path.toString() : merge(b, r.path));
+            path =
+                removeDotSegments(r.path.startsWith(u'/') ? r.path.toString() : merge(b, r.path));
             query = r.query.toString();
             hasQuery = r.hasQuery;
         }

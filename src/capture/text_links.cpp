@@ -33,7 +33,8 @@ QStringView fragmentOf(const QString& text) {
     }
     if (start < 0) return text;
     start += startLength;
-    qsizetype end = text.indexOf(QLatin1StringView("<!--endfragment-->"), start, Qt::CaseInsensitive);
+    qsizetype end =
+        text.indexOf(QLatin1StringView("<!--endfragment-->"), start, Qt::CaseInsensitive);
     if (end < 0) end = text.size();
     return QStringView(text).sliced(start, end - start);
 }

@@ -64,8 +64,10 @@ VideoService videoServiceOf(const QString& address, QStringView pageText) {
     if (host.isEmpty()) return {};
     for (const ServiceEntry& entry : kServices) {
         if (!hostIs(host, entry.host)) continue;
-        VideoService service{entry.number, {}, QString::fromUtf16(entry.namePrefix.data(),
-                                                                  qsizetype(entry.namePrefix.size()))};
+        VideoService service{
+            entry.number,
+            {},
+            QString::fromUtf16(entry.namePrefix.data(), qsizetype(entry.namePrefix.size()))};
         const qsizetype question = address.indexOf(u'?');
         switch (entry.idFrom) {
             case IdFrom::kQuery:

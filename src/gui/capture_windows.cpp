@@ -39,7 +39,8 @@ CaptureWindows::CaptureWindows(AppController& core, QObject* parent)
         ClipboardMonitor::Hooks{
             .monitorOn = [] { return CurrentSettings()->Clipboard; },
             .lastSeen = [] { return CurrentSettings()->LastClpUrl; },
-            .storeLastSeen = [this](const QString& digest) { core_.storeLastClipboardDigest(digest); },
+            .storeLastSeen =
+                [this](const QString& digest) { core_.storeLastClipboardDigest(digest); },
             .addWindowOpen = [this] { return addWindowOpen && addWindowOpen(); },
             .take =
                 [this](const QString& text) {
@@ -53,13 +54,15 @@ CaptureWindows::CaptureWindows(AppController& core, QObject* parent)
         this);
     connect(monitor_.get(), &ClipboardMonitor::lastTakenTextChanged, this,
             [this](const QString& text) { core_.handOff().setLastClipboardAddress(text); });
-    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard) monitor_->changed();
-    });
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+            [this](QClipboard::Mode mode) {
+                if (mode == QClipboard::Clipboard) monitor_->changed();
+            });
     // Where the desktop tells a program of the clipboard only while it has the focus.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) monitor_->windowActivated();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) monitor_->windowActivated();
+            });
 }
 
 CaptureWindows::~CaptureWindows() {
@@ -68,7 +71,8 @@ CaptureWindows::~CaptureWindows() {
 
 void CaptureWindows::start() {
     monitor_->start();
-    if (const int type = CurrentSettings()->DropBoxType; type != TdlgDropBox::kNone) showDropBox(type);
+    if (const int type = CurrentSettings()->DropBoxType; type != TdlgDropBox::kNone)
+        showDropBox(type);
 }
 
 void CaptureWindows::noteOwnCopy(const QString& text) {
@@ -79,13 +83,14 @@ void CaptureWindows::takeDrop(const DropPayload& payload) {
     if (payload.isMailAddress()) {
         // One address for the mail program, opened as a URL: never a command line.
         const QUrl address(payload.text.trimmed(), QUrl::StrictMode);
-        if (address.isValid() && address.scheme().compare(QLatin1StringView("mailto"), Qt::CaseInsensitive) == 0)
+        if (address.isValid() &&
+            address.scheme().compare(QLatin1StringView("mailto"), Qt::CaseInsensitive) == 0)
             QDesktopServices::openUrl(address);
         return;
     }
-    core_.textTaker().AddFromText(payload.text, {.referer = payload.referer,
-                                                 .sourceKind = payload.sourceKind,
-                                                 .allSelected = true});
+    core_.textTaker().AddFromText(
+        payload.text,
+        {.referer = payload.referer, .sourceKind = payload.sourceKind, .allSelected = true});
 }
 
 void CaptureWindows::changeSettings(const std::function<void(TDataRec&)>& change) {
@@ -99,7 +104,8 @@ void CaptureWindows::showDropBox(int type) {
         dropBox_ = new TdlgDropBox;
         connect(dropBox_, &TdlgDropBox::dropped, this, &CaptureWindows::takeDrop);
         connect(dropBox_, &TdlgDropBox::command, this, &CaptureWindows::dropBoxCommand);
-        connect(dropBox_, &TdlgDropBox::typeChosen, this, [this](int chosen) { showDropBox(chosen); });
+        connect(dropBox_, &TdlgDropBox::typeChosen, this,
+                [this](int chosen) { showDropBox(chosen); });
         connect(dropBox_, &TdlgDropBox::transparencyChosen, this, [this](int percent) {
             changeSettings([percent](TDataRec& s) { s.DropBoxDiaphaneity = percent; });
         });
@@ -139,8 +145,11 @@ void CaptureWindows::dropBoxCommand(int command) {
             QApplication::quit();
             return;
         default:
-            if (mainWindowCommand) mainWindowCommand(command);
-            else WriteProgramLog(QStringLiteral("Drop box command %1 has no window yet").arg(command));
+            if (mainWindowCommand)
+                mainWindowCommand(command);
+            else
+                WriteProgramLog(
+                    QStringLiteral("Drop box command %1 has no window yet").arg(command));
     }
 }
 

@@ -110,8 +110,9 @@ void TdlgDropBox::fadeOut() {
 }
 
 void TdlgDropBox::stepFade() {
-    int next = shownTransparency_ < fadeTarget_ ? std::min(fadeTarget_, shownTransparency_ + fadeStep_)
-                                                : std::max(fadeTarget_, shownTransparency_ - fadeStep_);
+    int next = shownTransparency_ < fadeTarget_
+                   ? std::min(fadeTarget_, shownTransparency_ + fadeStep_)
+                   : std::max(fadeTarget_, shownTransparency_ - fadeStep_);
     applyOpacity(next);
     if (next != fadeTarget_) return;
     fadeTimer_.stop();
@@ -198,8 +199,10 @@ void TdlgDropBox::buildMenu() {
 
     QMenu* boxMenu = menu_->addMenu(tr("&Drop Box"));
     auto* types = new QActionGroup(boxMenu);
-    const std::pair<QString, int> choices[] = {
-        {tr("&Dynamic"), kDynamic}, {tr("&Small"), kSmall}, {tr("&Large"), kLarge}, {tr("&None"), kNone}};
+    const std::pair<QString, int> choices[] = {{tr("&Dynamic"), kDynamic},
+                                               {tr("&Small"), kSmall},
+                                               {tr("&Large"), kLarge},
+                                               {tr("&None"), kNone}};
     for (const auto& [text, type] : choices) {
         QAction* action = boxMenu->addAction(text);
         action->setCheckable(true);
@@ -264,7 +267,8 @@ void TdlgDropBox::updateMenu() {
             default:
                 if (QMenu* boxMenu = action->menu()) {
                     for (QAction* choice : boxMenu->actions()) {
-                        if (choice->isCheckable()) choice->setChecked(choice->data().toInt() == type_);
+                        if (choice->isCheckable())
+                            choice->setChecked(choice->data().toInt() == type_);
                         if (auto* widget = qobject_cast<QWidgetAction*>(choice))
                             if (auto* spin = widget->defaultWidget()->findChild<QSpinBox*>())
                                 spin->setValue(transparency_);
@@ -432,8 +436,9 @@ void TdlgDropBox::paintDynamic(QPainter& painter) const {
     painter.setFont(small);
     painter.setPen(settingsColor(settings->DiagramMainColor));
     const QString text = Msg(300).replace(QStringLiteral("%s"), speedText_).simplified();
-    painter.drawText(QRectF(4, 1, width() - 2 * kButton.width() - 10, kBand), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(text, Qt::ElideRight, width() - 2 * kButton.width() - 10));
+    painter.drawText(
+        QRectF(4, 1, width() - 2 * kButton.width() - 10, kBand), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(text, Qt::ElideRight, width() - 2 * kButton.width() - 10));
     paintButton(painter, startButton(), true, state_.canStart);
     paintButton(painter, stopButton(), false, state_.canStop);
 }

@@ -29,7 +29,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kOrderRole = Qt::UserRole;       // the position in which the item came
+constexpr int kOrderRole = Qt::UserRole;        // the position in which the item came
 constexpr int kAddressRole = Qt::UserRole + 1;  // a link's address
 constexpr int kSizeRole = Qt::UserRole + 2;     // sizes of archive and FTP items
 constexpr int kFolderRole = Qt::UserRole + 3;   // an FTP folder
@@ -43,13 +43,19 @@ struct Column {
 QList<Column> columnsOf(int mode) {
     switch (mode) {
         case TdlgBrowser::kArchive:
-            return {{Msg(247), 30, false}, {Msg(83), 160, false}, {Msg(144), 150, false},
+            return {{Msg(247), 30, false}, {Msg(83), 160, false},  {Msg(144), 150, false},
                     {Msg(145), 90, true},  {Msg(146), 130, false}, {Msg(147), 50, true},
                     {Msg(148), 90, true},  {Msg(361), 70, false}};
         case TdlgBrowser::kLinks:
-            return {{Msg(247), 30, false}, {Msg(83), 180, false}, {Msg(2), 200, false}, {Msg(75), 320, false}};
+            return {{Msg(247), 30, false},
+                    {Msg(83), 180, false},
+                    {Msg(2), 200, false},
+                    {Msg(75), 320, false}};
         case TdlgBrowser::kFtp:
-            return {{Msg(247), 40, false}, {Msg(83), 220, false}, {Msg(145), 90, true}, {Msg(149), 300, false}};
+            return {{Msg(247), 40, false},
+                    {Msg(83), 220, false},
+                    {Msg(145), 90, true},
+                    {Msg(149), 300, false}};
         default:
             return {};
     }
@@ -66,9 +72,11 @@ public:
         if (column < 0) return data(0, kOrderRole).toInt() < other.data(0, kOrderRole).toInt();
         if (mode == TdlgBrowser::kFtp) {
             // Folders first, whichever way the list is sorted.
-            const bool folder = data(0, kFolderRole).toBool(), otherFolder = other.data(0, kFolderRole).toBool();
+            const bool folder = data(0, kFolderRole).toBool(),
+                       otherFolder = other.data(0, kFolderRole).toBool();
             if (folder != otherFolder)
-                return (treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder) == folder;
+                return (treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder) ==
+                       folder;
         }
         if (column == 0) {
             const QString a = text(1).section(u'.', -1), b = other.text(1).section(u'.', -1);
@@ -104,8 +112,10 @@ TdlgBrowser::TdlgBrowser(QWidget* parent) : QDialog(parent) {
     back_ = toolBar_->addAction(icon("go-previous", QStyle::SP_ArrowBack), tr("&Back"));
     up_ = toolBar_->addAction(icon("go-up", QStyle::SP_ArrowUp), tr("Up"));
     up_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
-    download_ = toolBar_->addAction(icon("document-save", QStyle::SP_DialogSaveButton), tr("Download"));
-    QAction* cancel = toolBar_->addAction(icon("dialog-cancel", QStyle::SP_DialogCancelButton), tr("Cancel"));
+    download_ =
+        toolBar_->addAction(icon("document-save", QStyle::SP_DialogSaveButton), tr("Download"));
+    QAction* cancel =
+        toolBar_->addAction(icon("dialog-cancel", QStyle::SP_DialogCancelButton), tr("Cancel"));
 
     auto* selectMenu = new QMenu(this);
     selectMenu->addAction(tr("All"), QKeySequence::SelectAll, this, &TdlgBrowser::selectAll);
@@ -138,9 +148,11 @@ TdlgBrowser::TdlgBrowser(QWidget* parent) : QDialog(parent) {
     folderPanel_->setChecked(true);
 
     addUsing_ = new QComboBox(toolBar_);
-    addUsing_->addItems({tr("default parameters"), tr("properties dialog"), tr("\"Save As\" dialog")});
+    addUsing_->addItems(
+        {tr("default parameters"), tr("properties dialog"), tr("\"Save As\" dialog")});
     addUsing_->setToolTip(tr("Add selected links using"));
-    auto* addUsingLabel = new QLabel(tr("Add selected links using") + QStringLiteral(" "), toolBar_);
+    auto* addUsingLabel =
+        new QLabel(tr("Add selected links using") + QStringLiteral(" "), toolBar_);
     auto* addUsingBox = new QWidget(toolBar_);
     auto* addUsingLayout = new QHBoxLayout(addUsingBox);
     addUsingLayout->setContentsMargins(8, 0, 0, 0);
@@ -214,8 +226,10 @@ TdlgBrowser::TdlgBrowser(QWidget* parent) : QDialog(parent) {
     connect(list_, &QTreeWidget::itemChanged, this, &TdlgBrowser::itemChanged);
     connect(list_, &QTreeWidget::itemActivated, this, &TdlgBrowser::itemActivated);
     connect(list_->header(), &QHeaderView::sectionClicked, this, &TdlgBrowser::sortBy);
-    connect(openAction_, &QAction::triggered, this, [this] { openAddress(address_->currentText()); });
-    connect(address_->lineEdit(), &QLineEdit::returnPressed, this, [this] { openAddress(address_->currentText()); });
+    connect(openAction_, &QAction::triggered, this,
+            [this] { openAddress(address_->currentText()); });
+    connect(address_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { openAddress(address_->currentText()); });
     connect(up_, &QAction::triggered, this, [this] {
         if (ftp_ && !ftp_->parentFolder().isEmpty()) openAddress(ftp_->parentFolder());
     });
@@ -238,8 +252,9 @@ TdlgBrowser::~TdlgBrowser() = default;
 bool TdlgBrowser::takeMode(Mode mode) {
     if (mode_ == mode) return true;
     if (mode_ != kNoMode) {
-        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    QStringLiteral("TBrowseForm types error"), QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, windowTitle(),
+                            QStringLiteral("TBrowseForm types error"), QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return false;
@@ -259,7 +274,8 @@ void TdlgBrowser::setUpColumns() {
     list_->setHeaderLabels(captions);
     for (int i = 0; i < columns.size(); ++i) {
         list_->setColumnWidth(i, columns[i].width);
-        if (columns[i].numeric) list_->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        if (columns[i].numeric)
+            list_->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
     sortMenu_->clear();
     auto* group = new QActionGroup(sortMenu_);
@@ -320,7 +336,9 @@ bool TdlgBrowser::addArchiveItem(const QString& path, const QString& dateText, c
     item->setText(2, path.left(separator + 1));
     item->setText(3, BrowseList::shortSize(size));
     item->setText(4, dateText);
-    if (size > 0) item->setText(5, QString::number(qRound((1.0 - double(packed) / double(size)) * 100)) + u'%');
+    if (size > 0)
+        item->setText(5,
+                      QString::number(qRound((1.0 - double(packed) / double(size)) * 100)) + u'%');
     item->setText(6, BrowseList::shortSize(packed));
     item->setText(7, crc);
     for (int column : {3, 5, 6, 7})
@@ -356,7 +374,8 @@ void TdlgBrowser::browseFtp(FtpListingSource& source, const QString& address) {
 void TdlgBrowser::openAddress(const QString& typed) {
     if (!ftp_) return;
     QString address = typed.trimmed();
-    if (!address.startsWith(QLatin1StringView("ftp://"), Qt::CaseInsensitive)) address.prepend(QStringLiteral("ftp://"));
+    if (!address.startsWith(QLatin1StringView("ftp://"), Qt::CaseInsensitive))
+        address.prepend(QStringLiteral("ftp://"));
     if (address.size() <= 6) return;
     if (!address.endsWith(u'/')) address += u'/';
     ftp_->open(address);
@@ -388,7 +407,8 @@ void TdlgBrowser::showListing(int message) {
         item->setData(0, kOrderRole, i);
         item->setData(0, kFolderRole, entry.folder);
         item->setData(0, kSizeRole, entry.size);
-        if (!entry.folder) item->setCheckState(0, ftp_->isChosen(entry) ? Qt::Checked : Qt::Unchecked);
+        if (!entry.folder)
+            item->setCheckState(0, ftp_->isChosen(entry) ? Qt::Checked : Qt::Unchecked);
     }
     filling_ = false;
     setWindowTitle(Msg(151) + u' ' + ftp_->folder());
@@ -419,7 +439,8 @@ void TdlgBrowser::updateFolderTree() {
             child = new QTreeWidgetItem({part});
             child->setIcon(0, iconForName(part, true));
             int at = 0;
-            while (at < node->childCount() && QString::compare(node->child(at)->text(0), part, Qt::CaseInsensitive) < 0)
+            while (at < node->childCount() &&
+                   QString::compare(node->child(at)->text(0), part, Qt::CaseInsensitive) < 0)
                 ++at;
             node->insertChild(at, child);
         }
@@ -439,11 +460,13 @@ void TdlgBrowser::itemChanged(QTreeWidgetItem* item, int column) {
 
 void TdlgBrowser::chooseSelected(bool chosen) {
     for (QTreeWidgetItem* item : list_->selectedItems())
-        if (!item->data(0, kFolderRole).toBool()) item->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
+        if (!item->data(0, kFolderRole).toBool())
+            item->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
 }
 
 void TdlgBrowser::itemActivated(QTreeWidgetItem* item) {
-    if (mode_ == kFtp && item->data(0, kFolderRole).toBool()) openAddress(ftp_->folder() + item->text(1) + u'/');
+    if (mode_ == kFtp && item->data(0, kFolderRole).toBool())
+        openAddress(ftp_->folder() + item->text(1) + u'/');
 }
 
 QMap<QString, qint64> TdlgBrowser::chosenFiles() const {
@@ -492,7 +515,8 @@ QString TdlgBrowser::addressOfRow(const QTreeWidgetItem* item) const {
 void TdlgBrowser::copyAddresses() {
     QString text;
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
-        if (list_->topLevelItem(i)->isSelected()) text += addressOfRow(list_->topLevelItem(i)) + QStringLiteral("\r\n");
+        if (list_->topLevelItem(i)->isSelected())
+            text += addressOfRow(list_->topLevelItem(i)) + QStringLiteral("\r\n");
     if (text.isEmpty()) return;
     QApplication::clipboard()->setText(text);
     emit copiedToClipboard(text);
@@ -500,7 +524,8 @@ void TdlgBrowser::copyAddresses() {
 
 void TdlgBrowser::sortBy(int column) {
     sortColumn_ = column;
-    const Qt::SortOrder order = descending_ && descending_->isChecked() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        descending_ && descending_->isChecked() ? Qt::DescendingOrder : Qt::AscendingOrder;
     QTreeWidgetItem* current = list_->currentItem();
     list_->sortItems(column, order);
     list_->header()->setSortIndicator(column, order);
@@ -516,7 +541,8 @@ QString TdlgBrowser::statusText() const {
             qint64 packed = 0;
             for (const QTreeWidgetItem* item : selected)
                 packed += item->data(0, kSizeRole).toLongLong();
-            return QString::number(selected.size()) + u' ' + Msg(152) + u' ' + BrowseList::shortSize(packed);
+            return QString::number(selected.size()) + u' ' + Msg(152) + u' ' +
+                   BrowseList::shortSize(packed);
         }
         case kLinks:
             return QString::number(selected.size()) + u' ' + Msg(152) + u' ' + Msg(31);
@@ -525,7 +551,8 @@ QString TdlgBrowser::statusText() const {
             for (const qint64 size : ftp_->chosen())
                 total += std::max<qint64>(size, 0);
             if (!ftp_->chosen().isEmpty() && total > 0)
-                return QString::number(ftp_->chosen().size()) + u' ' + Msg(152) + u' ' + BrowseList::shortSize(total);
+                return QString::number(ftp_->chosen().size()) + u' ' + Msg(152) + u' ' +
+                       BrowseList::shortSize(total);
             return ftp_->lastStatus();
         }
         default:
@@ -535,7 +562,8 @@ QString TdlgBrowser::statusText() const {
 
 void TdlgBrowser::updateStatus() {
     status_->setText(statusText());
-    const bool something = mode_ == kFtp ? ftp_ && !ftp_->chosen().isEmpty() : !list_->selectedItems().isEmpty();
+    const bool something =
+        mode_ == kFtp ? ftp_ && !ftp_->chosen().isEmpty() : !list_->selectedItems().isEmpty();
     download_->setEnabled(mode_ == kFtp || something);
     add_->setEnabled(!list_->selectedItems().isEmpty());
     remove_->setEnabled(!list_->selectedItems().isEmpty());

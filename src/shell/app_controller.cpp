@@ -70,7 +70,8 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
 }
 
 void AppController::registerBrowserIntegration() {
-    const QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-browser-host");
+    const QString host =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-browser-host");
     if (!QFileInfo::exists(host)) return;
     const auto settings = CurrentSettings();
     for (const QString& problem : BrowserRegistration::registerForUser(

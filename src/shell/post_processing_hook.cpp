@@ -34,8 +34,9 @@ bool PostProcessingHook::operator()(TDClass& job) {
     download.fileName = job.FName;
     download.bytesRead = job.BytesRead;
     download.contentType = job.LastContentType;
-    download.textContent = job.LastContentType.contains(QLatin1StringView("text"), Qt::CaseInsensitive) ||
-                           job.LastContentType.contains(QLatin1StringView("html"), Qt::CaseInsensitive);
+    download.textContent =
+        job.LastContentType.contains(QLatin1StringView("text"), Qt::CaseInsensitive) ||
+        job.LastContentType.contains(QLatin1StringView("html"), Qt::CaseInsensitive);
     download.languageCountry = countryOfLanguage(settings->CurrentLanguage);
     download.restarts = restarts_.value(job.UniID);
     if (!PostProcessor::examinesFile(download)) return false;
@@ -53,9 +54,9 @@ bool PostProcessingHook::operator()(TDClass& job) {
         case PostProcessing::Action::kAuthenticate:
             return false;
         case PostProcessing::Action::kTakeText:
-            taker_.AddFromText(result.text, {.referer = result.referer,
-                                             .allSelected = false,
-                                             .networkOnly = true});
+            taker_.AddFromText(
+                result.text,
+                {.referer = result.referer, .allSelected = false, .networkOnly = true});
             return false;
         case PostProcessing::Action::kRestart:
             WriteProgramLog(QStringLiteral("Post-processing: fetching ") + result.use);
@@ -81,7 +82,8 @@ void PostProcessingHook::startAgain(TDClass& job) {
     job.BytesRead = 0;
     // The job is still telling that it stopped: it starts again from the event loop.
     QMetaObject::invokeMethod(
-        &job, [guard = QPointer<TDClass>(&job)] {
+        &job,
+        [guard = QPointer<TDClass>(&job)] {
             if (guard && !guard->Deleted) guard->Start();
         },
         Qt::QueuedConnection);

@@ -31,7 +31,8 @@ bool TextTaker::addLinks(QList<TakenLink> links, bool skipExisting, bool allSele
         const TPrjItems& jobs = manager_.jobs();
         for (int i = 0; i < jobs.Count(); ++i)
             if (!jobs.Get(i)->Deleted) existing.insert(jobs.Get(i)->URL().toLower());
-        links.removeIf([&](const TakenLink& link) { return existing.contains(link.address.toLower()); });
+        links.removeIf(
+            [&](const TakenLink& link) { return existing.contains(link.address.toLower()); });
     }
     if (links.isEmpty()) return false;
     for (const TakenLink& link : links)

@@ -1,8 +1,9 @@
+#include "capture/clipboard_monitor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
-#include "capture/clipboard_monitor.h"
 #include "support/wait_until.h"
 
 namespace vantrel {
@@ -23,17 +24,18 @@ public:
 // The monitor with its settings and its add path in memory.
 struct MonitorFixture : ::testing::Test {
     MonitorFixture()
-        : monitor(clipboard, {
-                                 .monitorOn = [this] { return monitorOn; },
-                                 .lastSeen = [this] { return lastSeen; },
-                                 .storeLastSeen = [this](const QString& digest) { lastSeen = digest; },
-                                 .addWindowOpen = [this] { return addWindowOpen; },
-                                 .take =
-                                     [this](const QString& text) {
-                                         taken << text;
-                                         return true;
-                                     },
-                             }) {}
+        : monitor(clipboard,
+                  {
+                      .monitorOn = [this] { return monitorOn; },
+                      .lastSeen = [this] { return lastSeen; },
+                      .storeLastSeen = [this](const QString& digest) { lastSeen = digest; },
+                      .addWindowOpen = [this] { return addWindowOpen; },
+                      .take =
+                          [this](const QString& text) {
+                              taken << text;
+                              return true;
+                          },
+                  }) {}
 
     // Tells the monitor of a change and lets its check and the take run.
     void change() {

@@ -1,8 +1,9 @@
+#include "capture/drop_payload.h"
+
 #include <gtest/gtest.h>
 
 #include <QMimeData>
 
-#include "capture/drop_payload.h"
 #include "capture/text_links.h"
 
 namespace vantrel {
@@ -23,18 +24,32 @@ TEST(DropPayload, ReadsWhatBrowsersAndOtherProgramsDrag) {
         QString referer;
         DropPayload::Effect effect;
     } cases[] = {
-        {"a link from a page", {{"text/uri-list", "http://h/a.zip\r\n"}, {"text/plain", "http://h/a.zip"}},
-         kSourceSingleAddress, "http://h/a.zip", "", DropPayload::Effect::kLink},
-        {"Firefox's link with its title", {{"text/x-moz-url", utf16WithMark("http://h/b.zip\nB file")}},
-         kSourceSingleAddress, "http://h/b.zip", "", DropPayload::Effect::kLink},
+        {"a link from a page",
+         {{"text/uri-list", "http://h/a.zip\r\n"}, {"text/plain", "http://h/a.zip"}},
+         kSourceSingleAddress,
+         "http://h/a.zip",
+         "",
+         DropPayload::Effect::kLink},
+        {"Firefox's link with its title",
+         {{"text/x-moz-url", utf16WithMark("http://h/b.zip\nB file")}},
+         kSourceSingleAddress,
+         "http://h/b.zip",
+         "",
+         DropPayload::Effect::kLink},
         {"a selection of a page",
          {{"text/html", utf16WithMark("<a href=\"c.zip\">C</a>")},
           {"text/plain", "C"},
           {"text/x-moz-url-priv", utf16WithMark("http://h/dir/page.html")}},
-         kSourceSingleAddress | kSourceTextToScan, "<a href=\"c.zip\">C</a>", "http://h/dir/page.html",
+         kSourceSingleAddress | kSourceTextToScan,
+         "<a href=\"c.zip\">C</a>",
+         "http://h/dir/page.html",
          DropPayload::Effect::kCopy},
-        {"UTF-8 HTML", {{"text/html", "<a href=\"\xc3\xa9.zip\">\xc3\xa9</a>"}}, kSourceTextToScan,
-         "<a href=\"\u00e9.zip\">\u00e9</a>", "", DropPayload::Effect::kCopy},
+        {"UTF-8 HTML",
+         {{"text/html", "<a href=\"\xc3\xa9.zip\">\xc3\xa9</a>"}},
+         kSourceTextToScan,
+         "<a href=\"\u00e9.zip\">\u00e9</a>",
+         "",
+         DropPayload::Effect::kCopy},
         {"an image", {{"image/png", "\x89PNG"}}, 0, "", "", DropPayload::Effect::kNone},
         {"empty text", {{"text/plain", "  "}}, 0, "  ", "", DropPayload::Effect::kNone},
     };
@@ -52,7 +67,8 @@ TEST(DropPayload, ReadsWhatBrowsersAndOtherProgramsDrag) {
 
 TEST(DropPayload, SelectionsGiveTheirLinksAgainstTheirPage) {
     QMimeData data;
-    data.setData("text/html", utf16WithMark("<p><a href=\"one.zip\">One</a> <a href=\"/two.zip\">Two</a>"));
+    data.setData("text/html",
+                 utf16WithMark("<p><a href=\"one.zip\">One</a> <a href=\"/two.zip\">Two</a>"));
     data.setData("text/x-moz-url-priv", utf16WithMark("http://h/dir/page.html"));
     const DropPayload payload = DropPayload::read(data);
     const auto links = linksOfText({payload.text, payload.referer, payload.sourceKind});

@@ -1,6 +1,7 @@
+#include "capture/file_type_filter.h"
+
 #include <gtest/gtest.h>
 
-#include "capture/file_type_filter.h"
 #include "capture/text_links.h"
 
 namespace vantrel {
@@ -58,7 +59,8 @@ TEST(TextLinks, TakesCopiedAndDroppedTexts) {
         {"two addresses on two lines",
          {"http://h/a.zip\r\nhttp://h/b.zip", "", kSourceTextToScan, &zipOnly},
          {{"http://h/a.zip", "http://h/a.zip", ""}, {"http://h/b.zip", "http://h/b.zip", ""}}},
-        {"filtered out", {"http://h/a.zip http://h/b.html", "", kSourceTextToScan, &zipOnly},
+        {"filtered out",
+         {"http://h/a.zip http://h/b.html", "", kSourceTextToScan, &zipOnly},
          {{"http://h/a.zip", "http://h/a.zip", ""}}},
         {"browser HTML with its page and fragment",
          {"Version:0.9\r\nSourceURL:http://site/dir/page.html\r\n<html><body>"
@@ -68,13 +70,13 @@ TEST(TextLinks, TakesCopiedAndDroppedTexts) {
          {{"http://site/dir/in.zip", "In", "http://site/dir/page.html"}}},
         {"a given referer wins",
          {"SourceURL:http://a/\r\n<!--StartFragment--><a href=x.zip>X</a><!--EndFragment-->",
-          "http://b/",
-                                  kSourceTextToScan, nullptr},
+          "http://b/", kSourceTextToScan, nullptr},
          {{"http://b/x.zip", "X", "http://b/"}}},
         {"apostrophes in a copied address",
          {"http://h/it's here.zip", "", kSourceTextToScan, nullptr, true},
          {{"http://h/it's", "http://h/it's", ""}}},
-        {"a dropped link", {"http://h/a b.zip\nTitle", "http://p/", kSourceSingleAddress, &zipOnly},
+        {"a dropped link",
+         {"http://h/a b.zip\nTitle", "http://p/", kSourceSingleAddress, &zipOnly},
          {{"http://h/a b.zip", "http://h/a b.zip", "http://p/"}}},
         {"nothing", {"http://h/a.zip", "", kSourceNothing, nullptr}, {}},
     };

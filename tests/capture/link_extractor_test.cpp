@@ -1,10 +1,11 @@
+#include "capture/link_extractor.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 
 #include "capture/html_text.h"
-#include "capture/link_extractor.h"
 #include "capture/reference_resolution.h"
 #include "support/temp_home.h"
 
@@ -80,7 +81,8 @@ TEST(LinkExtractor, ReadsAttributesAsBrowsersDo) {
         // A "href" inside a longer name is not one.
         {u"<a data-href=\"no.zip\" xsrc=\"no2.zip\">x</a>", {}},
         // Images and frames.
-        {u"<img src=\"a.png\" alt=\"A\"><iframe src=b.html>", {"http://host/dir/a.png", "http://host/dir/b.html"}},
+        {u"<img src=\"a.png\" alt=\"A\"><iframe src=b.html>",
+         {"http://host/dir/a.png", "http://host/dir/b.html"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(addressesOf(extractLinks(QString::fromUtf16(c.html), base)), c.expected)
@@ -124,10 +126,10 @@ TEST(LinkExtractor, TakesLinkTextsFromTheTextAfterTheTag) {
         // The text ends where the next link starts, with or without "</a>".
         {u"<a href=a.zip>One <a href=b.zip>Two</a>",
          {{"http://host/a.zip", "One"}, {"http://host/b.zip", "Two"}}},
-        {u"<link href=x.css> <p>Text",
-         {{"http://host/x.css", "Text"}}},
+        {u"<link href=x.css> <p>Text", {{"http://host/x.css", "Text"}}},
         // The alt of a tag, not of the tag after it.
-        {u"<img src=a.png <img src=b.png alt=B>", {{"http://host/a.png", ""}, {"http://host/b.png", "B"}}},
+        {u"<img src=a.png <img src=b.png alt=B>",
+         {{"http://host/a.png", ""}, {"http://host/b.png", "B"}}},
         {u" src=a.png src=b.png alt=B", {{"http://host/a.png", ""}, {"http://host/b.png", "B"}}},
         // A page cut in the middle of a tag.
         {u"<a href=\"a.zip\" title=", {{"http://host/a.zip", ""}}},
@@ -137,7 +139,8 @@ TEST(LinkExtractor, TakesLinkTextsFromTheTextAfterTheTag) {
         ASSERT_EQ(links.size(), c.expected.size()) << QString::fromUtf16(c.html).toStdString();
         for (qsizetype i = 0; i < links.size(); ++i) {
             EXPECT_EQ(links[i].address, c.expected[i].address);
-            EXPECT_EQ(links[i].text, c.expected[i].text) << QString::fromUtf16(c.html).toStdString();
+            EXPECT_EQ(links[i].text, c.expected[i].text)
+                << QString::fromUtf16(c.html).toStdString();
         }
     }
 }
@@ -190,11 +193,11 @@ TEST(LinkExtractor, FindsWhatAnHtmlParserFinds) {
         ASSERT_TRUE(oracle.waitForFinished(60000));
         if (oracle.exitCode() == 77) GTEST_SKIP() << "python3-html5lib is not installed";
         ASSERT_EQ(oracle.exitCode(), 0) << oracle.readAllStandardError().toStdString();
-        const QStringList expected = QString::fromUtf8(oracle.readAllStandardOutput())
-                                         .split(u'\n', Qt::SkipEmptyParts);
+        const QStringList expected =
+            QString::fromUtf8(oracle.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(expected.isEmpty()) << page.toStdString();
-        const QStringList ours = addressesOf(extractLinks(
-            QString::fromUtf8(test::readFile(fixtures.filePath(page))), base));
+        const QStringList ours = addressesOf(
+            extractLinks(QString::fromUtf8(test::readFile(fixtures.filePath(page))), base));
         for (const QString& address : expected)
             EXPECT_TRUE(ours.contains(address))
                 << page.toStdString() << ": " << address.toStdString() << " missing";

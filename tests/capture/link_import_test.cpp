@@ -1,6 +1,7 @@
+#include "capture/link_import.h"
+
 #include <gtest/gtest.h>
 
-#include "capture/link_import.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -12,10 +13,11 @@ TEST(LinkImport, ReadsTheLinksOfAFileAgainstItsAddress) {
     test::writeFile(page, "<a href=\"a.zip\">A</a> <a href=\"/b.zip\"></a>");
     const LinkImport result = LinkImport::fromFile(page, "http://host/dir/list.html");
     EXPECT_EQ(result.message, 0);
-    EXPECT_EQ(result.links, (QList<TakenLink>{
-                                {"http://host/dir/a.zip", "A", "http://host/dir/list.html"},
-                                {"http://host/b.zip", "http://host/b.zip", "http://host/dir/list.html"},
-                            }));
+    EXPECT_EQ(result.links,
+              (QList<TakenLink>{
+                  {"http://host/dir/a.zip", "A", "http://host/dir/list.html"},
+                  {"http://host/b.zip", "http://host/b.zip", "http://host/dir/list.html"},
+              }));
     // A bare server is its root folder.
     EXPECT_EQ(LinkImport::fromFile(page, "http://host").links.value(0).address,
               "http://host/a.zip");

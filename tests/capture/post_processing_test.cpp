@@ -1,7 +1,8 @@
+#include "capture/post_processing.h"
+
 #include <gtest/gtest.h>
 
 #include "capture/file_type_filter.h"
-#include "capture/post_processing.h"
 #include "capture/text_links.h"
 
 namespace vantrel {
@@ -50,7 +51,8 @@ TEST(PostProcessing, FollowsWhatAPageOrListPointsTo) {
     binary.contentType = "application/octet-stream";
 
     // "http://h/x.zip" as UTF-16 in hexadecimal.
-    const QByteArray utf16Hex = QByteArray::fromRawData(reinterpret_cast<const char*>(u"http://h/x.zip"), 28).toHex();
+    const QByteArray utf16Hex =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(u"http://h/x.zip"), 28).toHex();
 
     const struct {
         const char* name;
@@ -60,36 +62,71 @@ TEST(PostProcessing, FollowsWhatAPageOrListPointsTo) {
         QString use;
         QStringList alternates;
     } cases[] = {
-        {"meta refresh, relative", small,
-         "<html><head><meta http-equiv=\"refresh\" content=\"0; url=../files/a.zip\"></head></html>",
-         Action::kRestart, "http://h/files/a.zip", {"http://h/files/a.zip"}},
-        {"meta refresh, the old form", small,
-         "<meta http-equiv=refresh content=\"5;url=http://m/b.zip\">", Action::kRestart,
-         "http://m/b.zip", {"http://m/b.zip"}},
-        {"refresh to itself is no new address", small,
+        {"meta refresh, relative",
+         small,
+         "<html><head><meta http-equiv=\"refresh\" content=\"0; "
+         "url=../files/a.zip\"></head></html>",
+         Action::kRestart,
+         "http://h/files/a.zip",
+         {"http://h/files/a.zip"}},
+        {"meta refresh, the old form",
+         small,
+         "<meta http-equiv=refresh content=\"5;url=http://m/b.zip\">",
+         Action::kRestart,
+         "http://m/b.zip",
+         {"http://m/b.zip"}},
+        {"refresh to itself is no new address",
+         small,
          "<meta http-equiv=\"refresh\" content=\"0; url=HTTP://h/dir/get.php\">",
-         Action::kTakeText, "", {}},
-        {"refresh to a local file is not followed", small,
-         "<meta http-equiv=\"refresh\" content=\"0; url=file:///etc/passwd\">", Action::kTakeText,
-         "", {}},
-        {"a frame with the file", small, "<iframe src=\"/pub/c.mp3\"></iframe><img src=x.png>",
-         Action::kRestart, "http://h/pub/c.mp3", {"http://h/pub/c.mp3"}},
-        {"a moved page", small,
+         Action::kTakeText,
+         "",
+         {}},
+        {"refresh to a local file is not followed",
+         small,
+         "<meta http-equiv=\"refresh\" content=\"0; url=file:///etc/passwd\">",
+         Action::kTakeText,
+         "",
+         {}},
+        {"a frame with the file",
+         small,
+         "<iframe src=\"/pub/c.mp3\"></iframe><img src=x.png>",
+         Action::kRestart,
+         "http://h/pub/c.mp3",
+         {"http://h/pub/c.mp3"}},
+        {"a moved page",
+         small,
          "<title>302 Found</title><p>The document has moved <a href=\"http://n/d.zip\">here</a>",
-         Action::kRestart, "http://n/d.zip", {"http://n/d.zip"}},
-        {"a list of mirrors", small, "http://m1/f.zip\r\nhttp://m2/f.zip\r\nfile:///tmp/f.zip",
-         Action::kRestart, "http://m1/f.zip", {"http://m1/f.zip", "http://m2/f.zip"}},
+         Action::kRestart,
+         "http://n/d.zip",
+         {"http://n/d.zip"}},
+        {"a list of mirrors",
+         small,
+         "http://m1/f.zip\r\nhttp://m2/f.zip\r\nfile:///tmp/f.zip",
+         Action::kRestart,
+         "http://m1/f.zip",
+         {"http://m1/f.zip", "http://m2/f.zip"}},
         {"a binary file stays as it is", binary, "<a href=x.zip>x</a>", Action::kNone, "", {}},
-        {"a playlist is offered", named, "#EXTM3U\nhttp://h/1.mp3\nhttp://h/2.mp3\n",
-         Action::kTakeText, "", {}},
-        {"NetShow", netShow, "[Address]\nUnicast URL=" + utf16Hex + "\n", Action::kRestart,
-         "http://h/x.zip", {"http://h/x.zip"}},
-        {"metalink, the user's country first", metalink,
+        {"a playlist is offered",
+         named,
+         "#EXTM3U\nhttp://h/1.mp3\nhttp://h/2.mp3\n",
+         Action::kTakeText,
+         "",
+         {}},
+        {"NetShow",
+         netShow,
+         "[Address]\nUnicast URL=" + utf16Hex + "\n",
+         Action::kRestart,
+         "http://h/x.zip",
+         {"http://h/x.zip"}},
+        {"metalink, the user's country first",
+         metalink,
          "<?xml version=\"1.0\"?><metalink><files><file name=\"f.iso\"><resources>"
          "<url type=\"http\" location=\"us\">http://us/f.iso</url>"
          "<url type=\"http\" location=\"de\">http://de/f.iso</url>"
          "<url type=\"file\">file:///f.iso</url></resources></file></files></metalink>",
-         Action::kRestart, "http://de/f.iso", {"http://us/f.iso", "http://de/f.iso"}},
+         Action::kRestart,
+         "http://de/f.iso",
+         {"http://us/f.iso", "http://de/f.iso"}},
     };
     for (const auto& c : cases) {
         const PostProcessing result = processor.postProcess(c.download, c.contents);
@@ -127,10 +164,11 @@ TEST(PostProcessing, StopsStartingADownloadAgainAfterFiveTimes) {
 }
 
 TEST(PostProcessing, OffersOnlyNetworkAddressesOfAServersPlaylist) {
-    const auto links = linksOfText({.text = "http://h/1.mp3 file:///home/me/.ssh/id_rsa ftp://h/2.mp3",
-                                    .referer = "http://h/list.m3u",
-                                    .sourceKind = kSourceTextToScan,
-                                    .networkOnly = true});
+    const auto links =
+        linksOfText({.text = "http://h/1.mp3 file:///home/me/.ssh/id_rsa ftp://h/2.mp3",
+                     .referer = "http://h/list.m3u",
+                     .sourceKind = kSourceTextToScan,
+                     .networkOnly = true});
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links[0].address, "http://h/1.mp3");
     EXPECT_EQ(links[1].address, "ftp://h/2.mp3");
@@ -141,7 +179,8 @@ TEST(PostProcessing, NamesVideosFromTheirService) {
     FinishedDownload download = page("http://www.youtube.com/watch?v=abc123", 200000);
     download.fileName.clear();
     const PostProcessing result = PostProcessor(filter).postProcess(
-        download, "var cfg = {fmt_url_map=34|http://v1.cache/videoplayback?id=1,5|http://v2.cache/v?id=2}");
+        download,
+        "var cfg = {fmt_url_map=34|http://v1.cache/videoplayback?id=1,5|http://v2.cache/v?id=2}");
     EXPECT_EQ(result.action, Action::kRestart);
     EXPECT_EQ(result.alternates,
               QStringList({"http://v1.cache/videoplayback?id=1", "http://v2.cache/v?id=2}"}));

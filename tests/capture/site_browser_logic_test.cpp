@@ -7,7 +7,8 @@
 namespace vantrel {
 
 void PrintTo(const FtpEntry& entry, std::ostream* out) {
-    *out << "{" << entry.name.toStdString() << (entry.folder ? "/" : "") << " " << entry.size << "}";
+    *out << "{" << entry.name.toStdString() << (entry.folder ? "/" : "") << " " << entry.size
+         << "}";
 }
 
 namespace {
@@ -38,12 +39,16 @@ TEST(FtpListing, ReadsTheWorkersListingPage) {
         "<HTML><PRE>\r\n"
         "total 12\r\n"
         "drwxr-xr-x    2 0        0            4096 Dec 14 09:12 <a href=\"pub/\">pub</a>\r\n"
-        "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a href=\"tool 2.4.zip\">tool 2.4.zip</a>\r\n"
-        "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a href=\"tool 2.4.zip\">tool 2.4.zip</a>\r\n"
+        "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a href=\"tool 2.4.zip\">tool "
+        "2.4.zip</a>\r\n"
+        "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a href=\"tool 2.4.zip\">tool "
+        "2.4.zip</a>\r\n"
         "drwxr-xr-x    2 0        0            4096 Dec 14 09:12 <a href=\"./\">.</a>\r\n"
         "drwxr-xr-x    2 0        0            4096 Dec 14 09:12 <a href=\"../\">..</a>\r\n"
-        "lrwxrwxrwx    1 0        0              12 Dec 14 09:12 <a href=\"latest\">latest</a> -> tool 2.4.zip\r\n"
-        "drwxr-xr-x    2 0        0            4096 Jan  1  2026 <a href=\"Archive/\">Archive</a>\r\n"
+        "lrwxrwxrwx    1 0        0              12 Dec 14 09:12 <a href=\"latest\">latest</a> -> "
+        "tool 2.4.zip\r\n"
+        "drwxr-xr-x    2 0        0            4096 Jan  1  2026 <a "
+        "href=\"Archive/\">Archive</a>\r\n"
         "12-14-26  09:12AM               566 <a href=\"notes.txt\">notes.txt</a>\r\n";
     const QList<FtpEntry> entries = readFtpListing(page);
     ASSERT_EQ(entries.size(), 5);
@@ -68,7 +73,8 @@ TEST(FtpFolderBrowser, KeepsTheLoginOutOfEveryAddress) {
     browser.open("ftp://me:p%40ss@127.0.0.1:2121/pub");
     EXPECT_EQ(source.started, QStringList({"ftp://127.0.0.1:2121/pub/"}));
     EXPECT_EQ(source.logins, QStringList({"me:p@ss"}));
-    source.finish("<HTML><PRE>\r\n-rw-r--r-- 1 0 0 10 Dec 14 09:12 <a href=\"a.zip\">a.zip</a>\r\n");
+    source.finish(
+        "<HTML><PRE>\r\n-rw-r--r-- 1 0 0 10 Dec 14 09:12 <a href=\"a.zip\">a.zip</a>\r\n");
     EXPECT_EQ(messages, QList<int>({0}));
     EXPECT_EQ(browser.folder(), "ftp://127.0.0.1:2121/pub/");
     ASSERT_EQ(browser.entries().size(), 1);
@@ -79,7 +85,8 @@ TEST(FtpFolderBrowser, KeepsTheLoginOutOfEveryAddress) {
     browser.open(browser.parentFolder());
     source.finish("<HTML><PRE>\r\n");
     browser.open("ftp://127.0.0.1:2121/pub/");
-    source.finish("<HTML><PRE>\r\n-rw-r--r-- 1 0 0 10 Dec 14 09:12 <a href=\"a.zip\">a.zip</a>\r\n");
+    source.finish(
+        "<HTML><PRE>\r\n-rw-r--r-- 1 0 0 10 Dec 14 09:12 <a href=\"a.zip\">a.zip</a>\r\n");
     EXPECT_TRUE(browser.isChosen(browser.entries()[0]));
     EXPECT_EQ(source.logins.last(), "me:p@ss");
 }

@@ -1,13 +1,14 @@
+#include "gui/drop_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include "capture/drop_payload.h"
-#include "gui/drop_box.h"
 #include "support/screenshots.h"
 
 namespace vantrel {
@@ -15,17 +16,18 @@ namespace {
 
 TEST(DropBox, Screenshots) {
     for (const int type : {TdlgDropBox::kSmall, TdlgDropBox::kLarge, TdlgDropBox::kDynamic}) {
-        const QStringList files = test::saveScreenshots(QStringLiteral("drop-box-%1").arg(type), [type] {
-            auto* box = new TdlgDropBox;
-            box->setType(type);
-            box->setTransparency(0);
-            box->setState({.canStart = true, .canStop = false});
-            QList<qint64> samples;
-            for (int i = 0; i < 60; ++i)
-                samples << qint64(400000 + 300000 * std::sin(i / 5.0) + 1000 * i);
-            box->setSpeed(samples, QStringLiteral("512 KB/s"));
-            return box;
-        });
+        const QStringList files =
+            test::saveScreenshots(QStringLiteral("drop-box-%1").arg(type), [type] {
+                auto* box = new TdlgDropBox;
+                box->setType(type);
+                box->setTransparency(0);
+                box->setState({.canStart = true, .canStop = false});
+                QList<qint64> samples;
+                for (int i = 0; i < 60; ++i)
+                    samples << qint64(400000 + 300000 * std::sin(i / 5.0) + 1000 * i);
+                box->setSpeed(samples, QStringLiteral("512 KB/s"));
+                return box;
+            });
         EXPECT_EQ(files.size(), 2);
     }
 }
@@ -43,11 +45,13 @@ TEST(DropBox, HasTheSizeOfItsType) {
 TEST(DropBox, ComesBackInsideTheScreen) {
     const QRect screen(0, 0, 1024, 768);
     const QSize size(102, 42);
-    EXPECT_EQ(TdlgDropBox::keptOnScreen({1800, 900}, size, screen), QPoint(1024 - 102 - 1, 768 - 42 - 1));
+    EXPECT_EQ(TdlgDropBox::keptOnScreen({1800, 900}, size, screen),
+              QPoint(1024 - 102 - 1, 768 - 42 - 1));
     EXPECT_EQ(TdlgDropBox::keptOnScreen({-30, -5}, size, screen), QPoint(0, 0));
     EXPECT_EQ(TdlgDropBox::keptOnScreen({500, 300}, size, screen), QPoint(500, 300));
     // A second screen to the right of the first.
-    EXPECT_EQ(TdlgDropBox::keptOnScreen({3000, 10}, size, QRect(1024, 0, 800, 600)), QPoint(1024 + 800 - 102 - 1, 10));
+    EXPECT_EQ(TdlgDropBox::keptOnScreen({3000, 10}, size, QRect(1024, 0, 800, 600)),
+              QPoint(1024 + 800 - 102 - 1, 10));
 }
 
 TEST(DropBox, ShowsServerNamesInItsHintAsText) {
@@ -67,10 +71,12 @@ TEST(DropBox, TakesDropsWhileItMay) {
     const auto drop = [&box](const QByteArray& format, const QByteArray& bytes) {
         QMimeData data;
         data.setData(QString::fromLatin1(format), bytes);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&box, &enter);
         if (!enter.isAccepted()) return Qt::IgnoreAction;
-        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&box, &event);
         return enter.dropAction();
     };

@@ -1,3 +1,5 @@
+#include "gui/site_browser.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -7,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
-#include "gui/site_browser.h"
 #include "support/fake_ftp_listing.h"
 #include "support/screenshots.h"
 
@@ -17,10 +18,14 @@ namespace {
 const QByteArray kListing =
     "<HTML><PRE>\r\n"
     "drwxr-xr-x    2 0        0            4096 Dec 14 09:12 <a href=\"docs/\">docs</a>\r\n"
-    "drwxr-xr-x    2 0        0            4096 Nov 02 17:40 <a href=\"old releases/\">old releases</a>\r\n"
-    "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a href=\"tool-2.4.1.tar.gz\">tool-2.4.1.tar.gz</a>\r\n"
-    "-rw-r--r--    1 0        0             566 Dec 14 09:12 <a href=\"tool-2.4.1.tar.gz.sig\">tool-2.4.1.tar.gz.sig</a>\r\n"
-    "-rw-r--r--    1 0        0        73400320 Dec 10 11:03 <a href=\"tool-2.4.1-x86_64.iso\">tool-2.4.1-x86_64.iso</a>\r\n"
+    "drwxr-xr-x    2 0        0            4096 Nov 02 17:40 <a href=\"old releases/\">old "
+    "releases</a>\r\n"
+    "-rw-r--r--    1 0        0         2411840 Dec 14 09:12 <a "
+    "href=\"tool-2.4.1.tar.gz\">tool-2.4.1.tar.gz</a>\r\n"
+    "-rw-r--r--    1 0        0             566 Dec 14 09:12 <a "
+    "href=\"tool-2.4.1.tar.gz.sig\">tool-2.4.1.tar.gz.sig</a>\r\n"
+    "-rw-r--r--    1 0        0        73400320 Dec 10 11:03 <a "
+    "href=\"tool-2.4.1-x86_64.iso\">tool-2.4.1-x86_64.iso</a>\r\n"
     "-rw-r--r--    1 0        0            2048 Dec 01 08:00 <a href=\"README\">README</a>\r\n";
 
 QTreeWidget* listOf(TdlgBrowser& window) {
@@ -37,25 +42,38 @@ void fillLinks(TdlgBrowser& window) {
 
 TEST(SiteBrowser, Screenshots) {
     test::FakeFtpListing source;
-    EXPECT_EQ(test::saveScreenshots("site-browser-links", [] {
-                  auto* window = new TdlgBrowser;
-                  fillLinks(*window);
-                  return window;
-              }).size(), 2);
-    EXPECT_EQ(test::saveScreenshots("site-browser-archive", [] {
-                  auto* window = new TdlgBrowser;
-                  window->addArchiveItem("tool/bin/tool", "14.12.2026 09:12", "1C291CA3", true, 1572864, 640000);
-                  window->addArchiveItem("tool/README", "14.12.2026 09:12", "5E0B6A11", false, 2048, 980);
-                  window->addArchiveItem("tool/LICENSE", "01.01.2026 00:00", "0A1B2C3D", false, 950, 600);
-                  return window;
-              }).size(), 2);
-    EXPECT_EQ(test::saveScreenshots("site-browser-ftp", [&source] {
-                  auto* window = new TdlgBrowser;
-                  window->browseFtp(source, "ftp://127.0.0.1:2121/pub/");
-                  source.finish(kListing);
-                  listOf(*window)->topLevelItem(2)->setCheckState(0, Qt::Checked);
-                  return window;
-              }).size(), 2);
+    EXPECT_EQ(test::saveScreenshots("site-browser-links",
+                                    [] {
+                                        auto* window = new TdlgBrowser;
+                                        fillLinks(*window);
+                                        return window;
+                                    })
+                  .size(),
+              2);
+    EXPECT_EQ(test::saveScreenshots("site-browser-archive",
+                                    [] {
+                                        auto* window = new TdlgBrowser;
+                                        window->addArchiveItem("tool/bin/tool", "14.12.2026 09:12",
+                                                               "1C291CA3", true, 1572864, 640000);
+                                        window->addArchiveItem("tool/README", "14.12.2026 09:12",
+                                                               "5E0B6A11", false, 2048, 980);
+                                        window->addArchiveItem("tool/LICENSE", "01.01.2026 00:00",
+                                                               "0A1B2C3D", false, 950, 600);
+                                        return window;
+                                    })
+                  .size(),
+              2);
+    EXPECT_EQ(test::saveScreenshots("site-browser-ftp",
+                                    [&source] {
+                                        auto* window = new TdlgBrowser;
+                                        window->browseFtp(source, "ftp://127.0.0.1:2121/pub/");
+                                        source.finish(kListing);
+                                        listOf(*window)->topLevelItem(2)->setCheckState(
+                                            0, Qt::Checked);
+                                        return window;
+                                    })
+                  .size(),
+              2);
 }
 
 TEST(SiteBrowser, OffersLinksAndTellsWhichWereChosen) {
@@ -109,12 +127,15 @@ TEST(SiteBrowser, TheFtpBrowserKeepsCheckedFilesAndAsksBeforeClosingEmpty) {
     window.accept();
     auto* question = window.findChild<QMessageBox*>();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text(), "You have no selected files to download (files with checked boxes). Do you want to close FTP Browser?");
+    EXPECT_EQ(question->text(),
+              "You have no selected files to download (files with checked boxes). Do you want to "
+              "close FTP Browser?");
     question->button(QMessageBox::No)->click();
     EXPECT_TRUE(window.isVisible());
 
     list->topLevelItem(4)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(window.chosenFiles().keys(), QStringList({"ftp://127.0.0.1:2121/pub/tool-2.4.1-x86_64.iso"}));
+    EXPECT_EQ(window.chosenFiles().keys(),
+              QStringList({"ftp://127.0.0.1:2121/pub/tool-2.4.1-x86_64.iso"}));
     EXPECT_EQ(window.statusText(), "1 file(s) selected for download, total size is 70.00 M");
     // Leaving the folder and coming back keeps the check.
     list->topLevelItem(0)->setSelected(true);

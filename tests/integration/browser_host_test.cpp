@@ -72,7 +72,8 @@ protected:
 
     // An instance in the private runtime folder that passes every request to the receiver.
     void listen() {
-        ASSERT_EQ(server.claim(UserFolders::privateRuntimeFolder()), InstanceServer::Claim::kClaimed);
+        ASSERT_EQ(server.claim(UserFolders::privateRuntimeFolder()),
+                  InstanceServer::Claim::kClaimed);
         server.setHandler([this](int kind, const QString& text) {
             received << text;
             return receiver.receive(kind, text);
@@ -138,32 +139,36 @@ TEST_F(BrowserHostTest, LinksReachTheReceiverExactly) {
                     .toBool());
     ASSERT_EQ(added().size(), 1);
     EXPECT_EQ(added()[0], (PendingLink{"http://h/a;b%20c.zip",
-                                         "50% off; Ünïcode \u2014 okMode=STARTPath=/tmp/x",
-                                         "http://h/page?x=1;y=2"}));
+                                       "50% off; Ünïcode \u2014 okMode=STARTPath=/tmp/x",
+                                       "http://h/page?x=1;y=2"}));
     // The text with its line breaks became no add command.
     EXPECT_FALSE(received.last().contains("\r\nMode=")) << received.last().toStdString();
 
-    EXPECT_TRUE(ask(frame(QJsonObject{
-                        {"type", "links"},
-                        {"referer", "http://h/all;%.html"},
-                        {"links", QJsonArray{QJsonObject{{"url", "http://h/1;x=%41.zip"}, {"text", "One; 100%"}},
-                                             QJsonObject{{"url", "file:///etc/passwd"}, {"text", "no"}},
-                                             QJsonObject{{"url", "ftp://h/\u00e9t\u00e9.zip"}, {"text", "\u00c9t\u00e9"}}}}}))
-                    .value("ok")
-                    .toBool());
+    EXPECT_TRUE(
+        ask(frame(QJsonObject{
+                {"type", "links"},
+                {"referer", "http://h/all;%.html"},
+                {"links",
+                 QJsonArray{QJsonObject{{"url", "http://h/1;x=%41.zip"}, {"text", "One; 100%"}},
+                            QJsonObject{{"url", "file:///etc/passwd"}, {"text", "no"}},
+                            QJsonObject{{"url", "ftp://h/\u00e9t\u00e9.zip"},
+                                        {"text", "\u00c9t\u00e9"}}}}}))
+            .value("ok")
+            .toBool());
     const QList<PendingLink> links = added();
     ASSERT_EQ(links.size(), 3);
     EXPECT_EQ(links[1], (PendingLink{"http://h/1;x=%41.zip", "One; 100%", "http://h/all;%.html"}));
-    EXPECT_EQ(links[2], (PendingLink{"ftp://h/\u00e9t\u00e9.zip", "\u00c9t\u00e9", "http://h/all;%.html"}));
+    EXPECT_EQ(links[2],
+              (PendingLink{"ftp://h/\u00e9t\u00e9.zip", "\u00c9t\u00e9", "http://h/all;%.html"}));
 }
 
 TEST_F(BrowserHostTest, RefusesWhatIsNotAWebLink) {
     listen();
     startHost();
-    for (const char* url : {"file:///etc/passwd", "data:text/html,x", "blob:http://h/1",
-                            "javascript:alert(1)", "/etc/passwd", "command=url=http://h/x;mode=start",
-                            "vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/;u0=http://h/x",
-                            "http://"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "data:text/html,x", "blob:http://h/1", "javascript:alert(1)",
+          "/etc/passwd", "command=url=http://h/x;mode=start",
+          "vantrel://{7D7F50E2-69AE-49EF-91FE-164734FA26A8}/;u0=http://h/x", "http://"}) {
         const QJsonObject answer =
             ask(frame(QJsonObject{{"type", "link"}, {"url", url}, {"text", "x"}}));
         EXPECT_FALSE(answer.value("ok").toBool()) << url;
@@ -182,10 +187,12 @@ TEST_F(BrowserHostTest, EndsOnAFrameItCannotRead) {
         bool closeInput;
     } cases[] = {
         {"empty", QByteArray(4, '\0'), false},
-        {"over 16 MiB", [] {
+        {"over 16 MiB",
+         [] {
              const quint32 length = BrowserRequest::kMaxFrameBytes + 1;
              return QByteArray(reinterpret_cast<const char*>(&length), 4);
-         }(), false},
+         }(),
+         false},
         {"cut", frame(QByteArray("{\"type\":\"link\",\"url\":\"http://h/x\"}")).chopped(5), true},
     };
     for (const auto& c : cases) {
@@ -223,8 +230,9 @@ TEST_F(BrowserHostTest, AnswersOnlyItsOwnExtension) {
 
 TEST_F(BrowserHostTest, ABrowserDownloadBecomesAnAddCommandWithItsCookie) {
     listen();
-    test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
-                    "[General]\nAcceptingTypes=ZIP\nNeverCatchSites=ads.example\nMinCatchSize=100\n");
+    test::writeFile(
+        home.configHome() + "/Corvano/Vantrel.conf",
+        "[General]\nAcceptingTypes=ZIP\nNeverCatchSites=ads.example\nMinCatchSize=100\n");
     startHost();
     const auto download = [&](const QString& url, double size, bool incognito = false) {
         return ask(frame(QJsonObject{{"type", "download"},
@@ -240,14 +248,17 @@ TEST_F(BrowserHostTest, ABrowserDownloadBecomesAnAddCommandWithItsCookie) {
     EXPECT_TRUE(caught.value("caught").toBool());
     ASSERT_EQ(received.size(), 2);  // the clipboard question, then the command
     EXPECT_EQ(received[0], "CheckClipboard=http://h/file.zip");
-    EXPECT_TRUE(received[1].startsWith("Mode=DEFAULT\r\nURL=http://h/file.zip\r\nReferer=http://h/page\r\n"));
+    EXPECT_TRUE(received[1].startsWith(
+        "Mode=DEFAULT\r\nURL=http://h/file.zip\r\nReferer=http://h/page\r\n"));
     EXPECT_TRUE(received[1].contains("Cookie=" + QByteArray("s=1; t=2").toBase64()));
     EXPECT_FALSE(received[1].contains("Path=") || received[1].contains("Password="));
 
     for (const auto& [url, size, incognito] :
-         {std::tuple{"http://h/page.html", 5000.0, false}, std::tuple{"http://h/small.zip", 10.0, false},
+         {std::tuple{"http://h/page.html", 5000.0, false},
+          std::tuple{"http://h/small.zip", 10.0, false},
           std::tuple{"http://cdn.ads.example/x.zip", 5000.0, false},
-          std::tuple{"http://h/private.zip", 5000.0, true}, std::tuple{"blob:http://h/x.zip", 5000.0, false}}) {
+          std::tuple{"http://h/private.zip", 5000.0, true},
+          std::tuple{"blob:http://h/x.zip", 5000.0, false}}) {
         const QJsonObject kept = download(url, size, incognito);
         EXPECT_FALSE(kept.value("caught").toBool(true)) << url;
         EXPECT_FALSE(kept.value("reason").toString().isEmpty()) << url;

@@ -388,7 +388,8 @@ TEST_F(HandOffTest, ACopiedOrDroppedTextBecomesLinksToAdd) {
         {.skipExisting = true, .filterTypes = true}));
     pump();
     EXPECT_TRUE(ui.calls.contains("offer 2")) << ui.calls.join(", ").toStdString();
-    EXPECT_EQ(addresses(), QStringList({"http://x/listed.zip", "http://x/a.zip", "http://x/b.zip"}));
+    EXPECT_EQ(addresses(),
+              QStringList({"http://x/listed.zip", "http://x/a.zip", "http://x/b.zip"}));
 
     // Nothing left: nothing queued, nothing asked.
     ui.calls.clear();
@@ -418,8 +419,10 @@ protected:
             if (path == "/a.html") return test::FaultScript().send(page("b.html"));
             if (path == "/b.html") return test::FaultScript().send(page("a.html"));
             if (path == "/get.html") return test::FaultScript().send(page("files/tool.zip"));
-            return test::FaultScript().send(
-                test::HttpReply(200).header("Content-Type", "application/zip").body("PK-the-file").bytes());
+            return test::FaultScript().send(test::HttpReply(200)
+                                                .header("Content-Type", "application/zip")
+                                                .body("PK-the-file")
+                                                .bytes());
         });
     }
 
@@ -437,7 +440,8 @@ protected:
 TEST_F(PostProcessingTest, APageThatRefreshesToTheFileFetchesTheFile) {
     adder.appendLink({server.url("/get.html"), {}, {}});
     adder.AddNext();
-    ASSERT_TRUE(test::waitUntil([&] { return served.value("/files/tool.zip") > 0 && finished(job(0)); }, 30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return served.value("/files/tool.zip") > 0 && finished(job(0)); }, 30000));
     EXPECT_TRUE(job(0)->Completed) << job(0)->ErrorText.toStdString();
     EXPECT_EQ(job(0)->CurrentURL(), server.url("/files/tool.zip"));
     EXPECT_EQ(test::readFile(job(0)->FFolder + job(0)->FName), "PK-the-file");
@@ -446,9 +450,10 @@ TEST_F(PostProcessingTest, APageThatRefreshesToTheFileFetchesTheFile) {
 TEST_F(PostProcessingTest, PagesThatRefreshToEachOtherStopAfterFiveRestarts) {
     adder.appendLink({server.url("/a.html"), {}, {}});
     adder.AddNext();
-    ASSERT_TRUE(test::waitUntil([&] { return served.value("/a.html") + served.value("/b.html") == 6 && finished(job(0)); }, 30000));
+    const auto fetches = [&] { return served.value("/a.html") + served.value("/b.html"); };
+    ASSERT_TRUE(test::waitUntil([&] { return fetches() == 6 && finished(job(0)); }, 30000));
     pump();
-    EXPECT_EQ(served.value("/a.html") + served.value("/b.html"), 6);
+    EXPECT_EQ(fetches(), 6);
     EXPECT_TRUE(job(0)->Completed);
 }
 

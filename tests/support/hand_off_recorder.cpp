@@ -4,13 +4,14 @@
 //     hand_off_recorder FILE
 // It prints "ready" once it listens and ends on SIGTERM or when its standard input closes.
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/instance_server.h"
 #include "platform/user_folders.h"
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.setHandler([&log](int kind, const QString& text) {
-        log.write(QJsonDocument(QJsonObject{{"kind", kind}, {"text", text}}).toJson(QJsonDocument::Compact) + '\n');
+        log.write(QJsonDocument(QJsonObject{{"kind", kind}, {"text", text}})
+                      .toJson(QJsonDocument::Compact) +
+                  '\n');
         log.flush();
         return text.startsWith(QStringLiteral("CheckClipboard=")) ? 0 : 1;
     });

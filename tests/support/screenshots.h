@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
-#include <QStyle>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 
@@ -37,9 +37,11 @@ inline QPalette darkPalette() {
 // Shows the window made by `make` in each theme, lets it paint, and saves its picture.
 // Returns the files written.
 inline QStringList saveScreenshots(const QString& name, const std::function<QWidget*()>& make) {
-    const QString folder = qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath() + "/vantrel-screenshots");
+    const QString folder =
+        qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath() + "/vantrel-screenshots");
     QDir().mkpath(folder);
-    const QString suffix = QStringLiteral("%1-%2x").arg(QApplication::platformName()).arg(qApp->devicePixelRatio());
+    const QString suffix =
+        QStringLiteral("%1-%2x").arg(QApplication::platformName()).arg(qApp->devicePixelRatio());
     QStringList files;
     const QPalette light = QApplication::style()->standardPalette();
     for (const auto& [theme, palette] : {std::pair{QStringLiteral("light"), light},
