@@ -34,10 +34,16 @@ bool isAsciiLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// `text` at `at` starts with `word` (ASCII, lower case) in any case.
+// `text` at `at` starts with `word` (ASCII, lower case) in any case. A plain loop: this runs
+// at most characters of a page, where a general case-insensitive compare costs too much.
 bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView word) {
-    return at + word.size() <= text.size() &&
-           text.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (at + word.size() > text.size()) return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[at + i].unicode();
+        if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
+        if (c != char16_t(uchar(word[i]))) return false;
+    }
+    return true;
 }
 
 enum class AttributeKind { kHref, kSrc };
