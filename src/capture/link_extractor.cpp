@@ -41,7 +41,7 @@ bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView word) {
     for (qsizetype i = 0; i < word.size(); ++i) {
         char16_t c = text[at + i].unicode();
         if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
-        if (c != char16_t(uchar(word[i]))) return false;
+        if (c != word[i].unicode()) return false;
     }
     return true;
 }
@@ -223,7 +223,7 @@ private:
         if (known != index_.cend()) {
             links_[*known].text = std::move(text);
         } else {
-            add(std::move(address), std::move(text));
+            append(std::move(address), std::move(text));
         }
     }
 
@@ -254,7 +254,11 @@ private:
     }
 
     void add(QString address, QString text) {
-        if (index_.contains(address)) return;
+        if (!index_.contains(address)) append(std::move(address), std::move(text));
+    }
+
+    // A link known not to be listed yet.
+    void append(QString address, QString text) {
         index_.insert(address, links_.size());
         links_.append({std::move(address), std::move(text)});
     }

@@ -1,11 +1,13 @@
 // Times the link extractor on generated pages (not a test: run it by hand and compare the
-// figures of one run). For each page: its size, the median of 7 runs, and the time per MB.
+// figures of one run). For each page: its size, the median of 7 runs, and the time per MB,
+// in CPU time of the thread, so that other work on a shared machine counts as little as it
+// can.
 //     link_extractor_bench
 
-#include <QElapsedTimer>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -35,11 +37,15 @@ QString indexPage(qsizetype bytes) {
 void run(const char* name, const QString& page) {
     std::vector<double> times;
     qsizetype links = 0;
+    const auto cpuMs = [] {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
     for (int i = 0; i < 7; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = cpuMs();
         links = vantrel::extractLinks(page, QStringLiteral("http://host/dir/page.html")).size();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(cpuMs() - start);
     }
     std::sort(times.begin(), times.end());
     const double mb = double(page.size()) / 1e6;
