@@ -14,8 +14,6 @@ packages=(
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
     # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
-    # an HTML parser as the link extractor's oracle
-    python3-html5lib
     # an HTML parser as the link extractor's oracle; the browser extension in headless
     # Chromium; the clipboard and windows under a virtual X server
     python3-html5lib chromium xvfb xauth xclip
