@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/message_table.h"
+#include "common/safe_file_name.h"
 #include "protocols/percent_coding.h"
 
 namespace vantrel::BrowserRequest {
@@ -118,7 +119,8 @@ Decision download(const QJsonObject& message, const CatchSettings& settings) {
     const QString method = message.value(QLatin1StringView("method")).toString();
     if (!method.isEmpty() && method.compare(QLatin1StringView("GET"), Qt::CaseInsensitive) != 0)
         return answer(kept(QStringLiteral("a form's download")));
-    const QString fileName = field(message, "fileName");
+    // The name comes from the page's server: one name of its own, never a path.
+    const QString fileName = safeFileName(field(message, "fileName"));
     const QString named = fileName.isEmpty() ? address : QStringLiteral("http://x/") + fileName;
     if (!settings.filter.passes(named))
         return answer(kept(QStringLiteral("its file type is not caught")));

@@ -31,7 +31,8 @@ class Page(http.server.BaseHTTPRequestHandler):
             body = (b"<html><head><title>Downloads</title></head><body>"
                     b"<a id='file' href='/files/test-file.zip'>The test file</a> "
                     b"<a id='other' href='/files/other.zip?a=1&amp;b=2'>Other; 100%</a>"
-                    b"<img src='/files/pic.png' alt='Picture'></body></html>")
+                    b"<img src='/files/pic.png' alt='Picture'> "
+                    b"<a id='page' href='/files/no-script.zip'>Not for scripts</a></body></html>")
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
             self.send_header("Set-Cookie", "session=abc123; Path=/")
@@ -152,6 +153,10 @@ def main():
         browser = subprocess.Popen(
             [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", f"--user-data-dir={profile}", "--remote-debugging-pipe",
+             # Nothing but the test's page: no updates, reports or lookups leave the machine.
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-domain-reliability", "--no-pings", "--metrics-recording-only",
+             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
              "--enable-unsafe-extension-debugging", f"--load-extension={args.extension}",
              f"--disable-extensions-except={args.extension}", "about:blank"],
             env=environment, pass_fds=(3, 4), preexec_fn=pipes,
@@ -207,7 +212,30 @@ def main():
         assert everything.endswith("\r\nOpera=true"), everything
         assert f";u0={page}files/test-file.zip;c0=The%20test%20file;" in everything, everything
         assert f";u1={page}files/other.zip?a%3D1&b%3D2;c1=Other%3B%20100%25;" in everything, everything
-        assert f";u2={page}files/pic.png;c2=Picture" in everything, everything
+        assert f";u3={page}files/pic.png;c3=Picture" in everything, everything
+
+        # Ctrl+Alt clicks: the page's own (dispatched by its script) are ignored, the user's
+        # (real input events) hand the link over.
+        count = len(received())
+        tools.evaluate(tab_session, """(() => {
+            const link = document.getElementById('page');
+            link.addEventListener('click', event => event.preventDefault());
+            link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true,
+                                                        ctrlKey: true, altKey: true}));
+            return true; })()""")
+        box = tools.evaluate(tab_session, """(() => {
+            const r = document.getElementById('other').getBoundingClientRect();
+            return {x: r.left + r.width / 2, y: r.top + r.height / 2}; })()""")
+        for kind in ("mousePressed", "mouseReleased"):
+            tools.call("Input.dispatchMouseEvent", {"type": kind, "x": box["x"], "y": box["y"],
+                                                    "button": "left", "clickCount": 1,
+                                                    "modifiers": 3}, tab_session)  # Alt | Ctrl
+        clicked = wait_for(lambda: received()[count:], "the clicked link")[0]["text"]
+        assert clicked == (f"URL={page}files/other.zip?a=1&b=2\r\nComment=Other; 100%25\r\n"
+                           f"Referer={page}"), clicked
+        time.sleep(1)
+        assert not [r for r in received()[count:]
+                    if r["text"].startswith(f"URL={page}files/no-script.zip")], received()
 
         # A click on the file's link: the browser's download goes to Vantrel with its cookie.
         count = len(received())
@@ -232,7 +260,7 @@ def main():
         leftovers = os.listdir(f"{home}/Downloads") if os.path.isdir(f"{home}/Downloads") else []
         assert not [f for f in leftovers if f.startswith("test-file")], leftovers
 
-        print("browser extension: 3 passed, 0 failed")
+        print("browser extension: 4 passed, 0 failed")
         return 0
     finally:
         for process in reversed(processes):

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "capture/browser_request.h"
+#include "common/safe_file_name.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
 #include "platform/instance_server.h"
@@ -253,6 +254,29 @@ TEST_F(BrowserHostTest, ABrowserDownloadBecomesAnAddCommandWithItsCookie) {
     EXPECT_TRUE(received[1].contains("Cookie=" + QByteArray("s=1; t=2").toBase64()));
     EXPECT_FALSE(received[1].contains("Path=") || received[1].contains("Password="));
 
+    // The server names the file: a path in that name stays out of the command and the job.
+    for (const char* name :
+         {"../../../.local/bin/run.zip", "/home/user/.profile.zip", "..\\..\\run.zip"}) {
+        const qsizetype before = received.size();
+        QJsonObject request{{"type", "download"},
+                            {"url", "http://h/get?id=7"},
+                            {"fileName", name},
+                            {"fileSize", 5000}};
+        EXPECT_TRUE(ask(frame(request)).value("caught").toBool()) << name;
+        ASSERT_EQ(received.size(), before + 2) << name;
+        const QStringList lines = received.last().split("\r\n");
+        const auto named = std::find_if(lines.begin(), lines.end(),
+                                        [](const QString& l) { return l.startsWith("FileName="); });
+        ASSERT_NE(named, lines.end()) << received.last().toStdString();
+        EXPECT_TRUE(isSafeFileName(named->mid(9))) << named->toStdString();
+        ASSERT_FALSE(added().isEmpty());
+        const TDClass* job = manager.jobs().Get(manager.jobs().Count() - 1);
+        EXPECT_EQ(job->FFolder, home.path() + "/Downloads/") << name;
+        EXPECT_FALSE(job->FName.contains('/') || job->FName.contains('\\') ||
+                     job->FName.startsWith('.'))
+            << job->FName.toStdString();
+    }
+
     for (const auto& [url, size, incognito] :
          {std::tuple{"http://h/page.html", 5000.0, false},
           std::tuple{"http://h/small.zip", 10.0, false},
@@ -263,7 +287,7 @@ TEST_F(BrowserHostTest, ABrowserDownloadBecomesAnAddCommandWithItsCookie) {
         EXPECT_FALSE(kept.value("caught").toBool(true)) << url;
         EXPECT_FALSE(kept.value("reason").toString().isEmpty()) << url;
     }
-    EXPECT_EQ(received.size(), 2);
+    EXPECT_EQ(received.size(), 8);
 }
 
 // The real program: running, and started by the host when it is not.

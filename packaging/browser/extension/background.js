@@ -140,8 +140,15 @@ api.contextMenus.onClicked.addListener(onMenuClicked);
 
 api.action.onClicked.addListener((tab) => sendAllLinks(tab));
 
+// The content script runs inside pages: only the fields of a click are passed on, as strings.
 api.runtime.onMessage.addListener((message, sender) => {
-  if (message && message.type === "click" && sender.tab) send(message);
+  if (sender.id !== api.runtime.id || !sender.tab || !message || message.type !== "click") return;
+  send({
+    type: "click",
+    url: String(message.url || ""),
+    text: String(message.text || ""),
+    referer: String(message.referer || ""),
+  });
 });
 
 if (api.downloads.onDeterminingFilename) {

@@ -6,7 +6,8 @@
   document.addEventListener(
     "click",
     (event) => {
-      if (!event.ctrlKey || !event.altKey || event.button !== 0) return;
+      // A page can dispatch clicks of its own with any keys "held": only the user's count.
+      if (!event.isTrusted || !event.ctrlKey || !event.altKey || event.button !== 0) return;
       const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
       if (!link) return;
       event.preventDefault();
