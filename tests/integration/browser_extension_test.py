@@ -3,7 +3,8 @@
 cookie and links a file; the extension's menu handlers run in its service worker, a click on
 the link starts a browser download, and everything must reach a recording instance through
 the real native-messaging host, with referer and cookie, while the browser's own download is
-cancelled. DevTools are spoken over --remote-debugging-pipe. Exits 77 without Chromium."""
+cancelled; with no instance running, the host starts the real program, which takes a link.
+DevTools are spoken over --remote-debugging-pipe. Exits 77 without Chromium."""
 
 import argparse
 import base64
@@ -11,6 +12,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -98,6 +100,19 @@ def wait_for(condition, what, timeout=30):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def stop_program(pid):
+    """Ends the program the host started (not a child of ours) and waits until it is gone."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            os.kill(pid, 0)
+            time.sleep(0.2)
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--extension", required=True)
@@ -112,14 +127,16 @@ def main():
     home = tempfile.mkdtemp(prefix="vantrel-extension-")
     environment = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=f"{home}/runtime",
                        XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
-                       XDG_CACHE_HOME=f"{home}/cache")
+                       XDG_CACHE_HOME=f"{home}/cache", QT_QPA_PLATFORM="offscreen")
     os.makedirs(f"{home}/runtime", mode=0o700)
     os.makedirs(f"{home}/config/Corvano")
     with open(f"{home}/config/Corvano/Vantrel.conf", "w") as settings:
-        settings.write("[General]\nAcceptingTypes=ZIP\n")
+        settings.write("[General]\nAcceptingTypes=ZIP\nAutoAddMode=0\nUseGetInfoWindow=FALSE\n"
+                       "StartAdded=FALSE\nDropBoxType=0\n")
     received_file = f"{home}/received.jsonl"
     processes = []
     server = None
+    program = None
     try:
         recorder = subprocess.Popen([args.recorder, received_file], env=environment,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -260,7 +277,21 @@ def main():
         leftovers = os.listdir(f"{home}/Downloads") if os.path.isdir(f"{home}/Downloads") else []
         assert not [f for f in leftovers if f.startswith("test-file")], leftovers
 
-        print("browser extension: 4 passed, 0 failed")
+        # With no instance running, the host starts the program beside it, which takes the link.
+        recorder.stdin.close()
+        recorder.wait(15)
+        started = f"{page}files/started.zip"
+        answer = tools.evaluate(session, f"""onMenuClicked({{menuItemId: "vantrel-link",
+            linkUrl: "{started}", linkText: "Started", pageUrl: "{page}"}}, null)""", timeout=60)
+        assert answer and answer["ok"], f"the started program: {answer}"
+        lock = f"{home}/runtime/vantrel/instance.lock"
+        program = int(wait_for(lambda: os.path.exists(lock) and open(lock).read().split("\n")[0],
+                               "the program's lock"))
+        list_file = f"{home}/data/Corvano/Vantrel/Vantrel.dat"
+        wait_for(lambda: os.path.exists(list_file) and "started.zip" in open(list_file, errors="replace").read(),
+                 "the download in the started program's list")
+
+        print("browser extension: 5 passed, 0 failed")
         return 0
     finally:
         for process in reversed(processes):
@@ -270,6 +301,8 @@ def main():
                     process.wait(10)
                 except subprocess.TimeoutExpired:
                     process.kill()
+        if program:
+            stop_program(program)
         if server:
             server.shutdown()
         shutil.rmtree(home, ignore_errors=True)
