@@ -273,7 +273,8 @@ void TdlgBrowser::setUpColumns() {
     list_->setColumnCount(int(columns.size()));
     list_->setHeaderLabels(captions);
     for (int i = 0; i < columns.size(); ++i) {
-        list_->setColumnWidth(i, columns[i].width);
+        // At least as wide as the caption: the narrow icon columns would cut theirs.
+        list_->setColumnWidth(i, qMax(columns[i].width, list_->header()->sectionSizeHint(i)));
         if (columns[i].numeric)
             list_->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
