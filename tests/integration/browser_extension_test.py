@@ -19,6 +19,8 @@ import tempfile
 import threading
 import time
 
+from polling import wait_for
+
 EXTENSION_ID = "dmbmdddmpdnkkdempggcfdklbcinblgb"
 
 
@@ -88,16 +90,6 @@ class DevTools:
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
-
-
-def wait_for(condition, what, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def stop_program(pid):

@@ -13,15 +13,7 @@ import sys
 import tempfile
 import time
 
-
-def wait_for(condition, what, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
+from polling import wait_for
 
 
 def main():
