@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include "capture/browse_list.h"
 #include "protocols/percent_coding.h"
@@ -165,6 +166,17 @@ void FtpFolderBrowser::choose(const FtpEntry& entry, bool chosen) {
         chosen_.insert(address, entry.size);
     else
         chosen_.remove(address);
+}
+
+QStringList FtpFolderBrowser::addressesToAdd() const {
+    QStringList addresses = chosen_.keys();
+    if (user_.isEmpty() && password_.isEmpty()) return addresses;
+    QString login = QString::fromLatin1(QUrl::toPercentEncoding(user_));
+    if (!password_.isEmpty())
+        login += u':' + QString::fromLatin1(QUrl::toPercentEncoding(password_));
+    for (QString& address : addresses)
+        address.insert(address.indexOf(QLatin1StringView("://")) + 3, login + u'@');
+    return addresses;
 }
 
 bool FtpFolderBrowser::isChosen(const FtpEntry& entry) const {

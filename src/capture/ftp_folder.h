@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vantrel {
@@ -72,6 +73,9 @@ public:
     bool isChosen(const FtpEntry& entry) const;
     const QMap<QString, qint64>& chosen() const { return chosen_; }
     QString addressOf(const FtpEntry& entry) const;
+    // The chosen files as the add path takes them: the login goes back into each address,
+    // escaped, and the add path moves it into the download's own fields at once.
+    QStringList addressesToAdd() const;
 
     // Called when a listing ended: the message number to show (287 time-out, 288 failed,
     // 150 no listing) or 0 for none.

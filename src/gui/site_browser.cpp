@@ -474,6 +474,10 @@ QMap<QString, qint64> TdlgBrowser::chosenFiles() const {
     return ftp_ ? ftp_->chosen() : QMap<QString, qint64>();
 }
 
+QStringList TdlgBrowser::ftpAddressesToAdd() const {
+    return ftp_ ? ftp_->addressesToAdd() : QStringList();
+}
+
 // --- Selection, sorting, copying -----------------------------------------------------------
 
 void TdlgBrowser::selectAll() {

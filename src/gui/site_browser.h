@@ -47,6 +47,8 @@ public:
     QList<int> chosenRows() const;
     // The FTP files chosen for download, by address, with their sizes.
     QMap<QString, qint64> chosenFiles() const;
+    // The same files as the add path takes them (with the login, see FtpFolderBrowser).
+    QStringList ftpAddressesToAdd() const;
     AddUsing addUsing() const;
     void setAddUsing(AddUsing how);
 

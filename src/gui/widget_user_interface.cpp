@@ -11,6 +11,7 @@
 #include "gui/main_window.h"
 #include "gui/site_browser.h"
 #include "shell/identity.h"
+#include "shell/worker_ftp_listing.h"
 
 namespace vantrel {
 
@@ -106,8 +107,25 @@ void WidgetUserInterface::offerLinks(const QList<OfferedLink>& links,
     window->open();
 }
 
-void WidgetUserInterface::browseFtpFolder(const QString& address) {
-    WriteProgramLog(QStringLiteral("FTP browser not available for ") + address);
+void WidgetUserInterface::browseFtpFolder(
+    const QString& address, std::function<void(const QList<PendingLink>& chosen)> answer) {
+    auto* window = new TdlgBrowser(window_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // The connection outlives the window's browser, which stops it as it goes.
+    auto source = std::make_shared<WorkerFtpListing>();
+    QObject::connect(window, &QObject::destroyed, [source] {});
+    QObject::connect(window, &TdlgBrowser::copiedToClipboard, window, [this](const QString& text) {
+        if (ownClipboardText_) ownClipboardText_(text);
+    });
+    QObject::connect(window, &QDialog::finished, window, [window, answer](int result) {
+        QList<PendingLink> chosen;
+        if (result == QDialog::Accepted)
+            for (const QString& file : window->ftpAddressesToAdd())
+                chosen.append({file, QString(), QString()});
+        answer(chosen);
+    });
+    window->browseFtp(*source, address);
+    window->show();
 }
 
 void WidgetUserInterface::showJobProperties(TDClass& job) {

@@ -136,6 +136,9 @@ TEST(SiteBrowser, TheFtpBrowserKeepsCheckedFilesAndAsksBeforeClosingEmpty) {
     list->topLevelItem(4)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(window.chosenFiles().keys(),
               QStringList({"ftp://127.0.0.1:2121/pub/tool-2.4.1-x86_64.iso"}));
+    // Only what goes to the add path carries the login (which the add path takes out again).
+    EXPECT_EQ(window.ftpAddressesToAdd(),
+              QStringList({"ftp://me:secret@127.0.0.1:2121/pub/tool-2.4.1-x86_64.iso"}));
     EXPECT_EQ(window.statusText(), "1 file(s) selected for download, total size is 70.00 M");
     // Leaving the folder and coming back keeps the check.
     list->topLevelItem(0)->setSelected(true);
