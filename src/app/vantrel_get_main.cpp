@@ -1,6 +1,6 @@
 // vantrel-get: downloads one file without a window, on the same engine as the desktop program.
 //
-//   vantrel-get [-d DIR] [-o NAME] [-n N] [-q] URL
+//   vantrel-get [-d DIR] [-o NAME] [-n N] [--limit-rate RATE] [-q] URL
 //
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
 // SIGTERM stop it with its state saved, so the next run continues.
@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "common/settings_record.h"
 #include "engine/download_job.h"
@@ -59,6 +60,21 @@ QString progressText(TDClass& job) {
            QStringLiteral("  ") + rate;
 }
 
+// A rate as curl and wget take it: bytes per second, or with a suffix k, m or g (1024-based).
+std::optional<qint64> parseRate(const QString& text) {
+    QString number = text.trimmed();
+    qint64 unit = 1;
+    const QChar suffix = number.isEmpty() ? QChar() : number.back().toLower();
+    if (suffix == u'k' || suffix == u'm' || suffix == u'g') {
+        unit = suffix == u'k' ? 1024 : suffix == u'm' ? 1024 * 1024 : 1024 * 1024 * 1024;
+        number.chop(1);
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || value <= 0 || value * unit > 1e15) return std::nullopt;
+    return std::max<qint64>(1, static_cast<qint64>(value * unit));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +94,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("o"), QStringLiteral("File name to save as."), QStringLiteral("NAME")});
     parser.addOption(
         {QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("limit-rate"),
+                      QStringLiteral("Download at most RATE bytes a second (k, m, g: KiB, MiB, "
+                                     "GiB)."),
+                      QStringLiteral("RATE")});
     parser.addOption(
         {QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to download."));
@@ -116,7 +136,18 @@ int main(int argc, char** argv) {
         }
     }
 
+    qint64 limit = 0;
+    if (parser.isSet(QStringLiteral("limit-rate"))) {
+        const std::optional<qint64> rate = parseRate(parser.value(QStringLiteral("limit-rate")));
+        if (!rate) {
+            printError(QStringLiteral("--limit-rate takes a rate such as 500k or 2m"));
+            return 2;
+        }
+        limit = *rate;
+    }
+
     SingleDownload download(options);
+    download.job().SpeedLimit = limit;
     const bool quiet = parser.isSet(QStringLiteral("q"));
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     QTimer progress;

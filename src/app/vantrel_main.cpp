@@ -1,12 +1,15 @@
-// The desktop program: the first start becomes the running instance with its window; a
-// later start hands its command line to that instance and exits.
+// The desktop program: the first start becomes the running instance, with its window or,
+// with --no-gui, without one; a later start hands its command line to that instance and
+// exits.
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
+#include <optional>
 
 #include "gui/capture_windows.h"
 #include "gui/drop_box.h"
@@ -20,7 +23,9 @@
 #include "shell/app_controller.h"
 #include "shell/command_line.h"
 #include "shell/hand_off_lines.h"
+#include "shell/headless_front_end.h"
 #include "shell/identity.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -28,6 +33,19 @@ using namespace vantrel;
 
 void printError(const QString& text) {
     std::fprintf(stderr, "vantrel: %s\n", qPrintable(text));
+}
+
+void nameApplication() {
+    QCoreApplication::setApplicationName(Identity::productName());
+    QCoreApplication::setApplicationVersion(Identity::fullVersion());
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvano"));
+}
+
+// Whether another process holds the instance lock; asking needs no display.
+bool instanceRunning(const QString& folder) {
+    QLockFile lock(folder + InstanceProtocol::lockName());
+    if (lock.tryLock(0)) return false;
+    return lock.error() == QLockFile::LockFailedError;
 }
 
 // The running instance holds its lock from the moment it starts, a moment before it
@@ -41,18 +59,170 @@ std::optional<int> sendWithRetry(const QString& folder, int kind, const QString&
     }
 }
 
-int handOver(const CommandLine& commandLine, const QString& folder) {
+// Hands the command line to the running instance. The text to show the user afterwards
+// (empty: nothing, as when the instance runs without windows); nullopt when it did not answer.
+std::optional<QString> handOver(const CommandLine& commandLine, const QString& folder) {
     const bool activateOnly = commandLine.arguments.isEmpty();
     const QString payload =
         activateOnly ? QString() : HandOffLines::secondStartPayload(commandLine.arguments);
     const int kind = activateOnly ? InstanceProtocol::kActivate : InstanceProtocol::kProcess;
     if (!sendWithRetry(folder, kind, payload)) {
         printError(QStringLiteral("the running instance does not answer"));
+        return std::nullopt;
+    }
+    if (activateOnly) return QString();
+    const bool headless = InstanceClient::send(folder, InstanceProtocol::kIsHeadless, {}) == 1;
+    return headless ? QString() : MaskedPayload(payload);
+}
+
+void showHandedOver(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    box.exec();
+}
+
+// Claims the instance; false when the program is to end (with `status`).
+bool claim(InstanceServer& server, const CommandLine& commandLine, const QString& folder,
+           bool mayShow, int* status) {
+    switch (server.claim(folder)) {
+        case InstanceServer::Claim::kClaimed:
+            return true;
+        case InstanceServer::Claim::kAlreadyRunning: {
+            // Another start was a moment faster.
+            const std::optional<QString> shown = handOver(commandLine, folder);
+            if (shown && mayShow && !shown->isEmpty()) showHandedOver(*shown);
+            *status = shown ? 0 : 1;
+            return false;
+        }
+        case InstanceServer::Claim::kFailed:
+            break;
+    }
+    printError(server.error());
+    *status = 1;
+    return false;
+}
+
+int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    InstanceServer server;
+    int status = 0;
+    if (!claim(server, commandLine, folder, false, &status)) return status;
+
+    HeadlessFrontEnd ui;
+    AppController core(ui);
+    QString error;
+    if (!core.start(commandLine, &error, {})) {
+        printError(error);
         return 1;
     }
-    if (activateOnly) return 0;
-    QMessageBox box(QMessageBox::NoIcon, QString(), MaskedPayload(payload), QMessageBox::Ok);
-    box.exec();
+    core.serve(server, true);
+    ui.attach(core, commandLine.exitWhenDone);
+    if (commandLine.rpcPort) {
+        if (!core.serveRpc(*commandLine.rpcPort, &error)) {
+            printError(error);
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "vantrel: JSON-RPC on 127.0.0.1:%u (vantrel --rpc-token shows "
+                     "the token)\n",
+                     core.rpcPort());
+    }
+
+    // Asked to end, or done: everything stops, reaches the disk and is saved first.
+    int exitStatus = 0;
+    bool ending = false;
+    const auto end = [&](int wanted) {
+        if (ending) return;
+        ending = true;
+        core.shutDownWhenStopped([&app, &exitStatus, wanted](bool saved, const QString& why) {
+            if (!saved) printError(why);
+            exitStatus = saved ? wanted : 1;
+            app.exit(exitStatus);
+        });
+    };
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&end] { end(0); });
+    QObject::connect(&ui, &HeadlessFrontEnd::done, &app, end);
+    QObject::connect(&core, &AppController::quitRequested, &app,
+                     [&app](int wanted) { app.exit(wanted); });
+
+    core.becomeReady(commandLine, true);
+    ui.checkDone();
+    const int result = app.exec();
+    return ending ? exitStatus : result;
+}
+
+int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
+    QApplication app(argc, argv);
+    nameApplication();
+    InstanceServer server;
+    int status = 0;
+    if (!claim(server, commandLine, folder, true, &status)) return status;
+
+    WidgetUserInterface ui;
+    AppController core(ui);
+    QString error;
+    if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
+        printError(error);
+        return 1;
+    }
+    core.serve(server);
+    if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
+        // Desktop registration and the source language file come with their own parts of
+        // the program; the settings are brought up and saved as those runs do.
+        return core.shutDown(&error) ? 0 : (printError(error), 1);
+    }
+
+    // Closed or asked to end: everything stops and reaches the disk, then it is saved.
+    int exitStatus = 0;
+    bool ending = false;
+    const auto end = [&] {
+        if (ending) return;
+        ending = true;
+        core.shutDownWhenStopped([&app, &exitStatus](bool saved, const QString& why) {
+            if (!saved) printError(why);
+            exitStatus = saved ? 0 : 1;
+            app.exit(exitStatus);
+        });
+    };
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, end);
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, end);
+    QObject::connect(&core, &AppController::quitRequested, &app,
+                     [&app](int wanted) { app.exit(wanted); });
+
+    MainWindow window(core);
+    ui.setMainWindow(&window);
+    CaptureWindows capture(core);
+    capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
+    capture.mainWindowCommand = [&ui](int command) {
+        if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
+    };
+    ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
+    window.show();
+    capture.start();
+    core.becomeReady(commandLine);
+    const int result = app.exec();
+    return ending ? exitStatus : result;
+}
+
+// The token of the JSON-RPC interface, for the user to give to a client.
+int printRpcToken(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    UserSettings settings;
+    QString error;
+    if (!settings.load({}, &error)) {
+        printError(error);
+        return 1;
+    }
+    const QString token = AppController::rpcToken(settings.secrets(), &error);
+    if (token.isEmpty()) {
+        printError(error);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(token));
     return 0;
 }
 
@@ -74,10 +244,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(Identity::productName());
-    QApplication::setApplicationVersion(Identity::fullVersion());
-    QApplication::setOrganizationName(QStringLiteral("Corvano"));
+    if (commandLine.badOption) {
+        printError(QStringLiteral("--rpc takes a port from 1 to 65535"));
+        return 2;
+    }
+    if (commandLine.printRpcToken) return printRpcToken(argc, argv);
 
     QString error;
     const QString folder = UserFolders::privateRuntimeFolder(&error);
@@ -85,48 +256,20 @@ int main(int argc, char** argv) {
         printError(error);
         return 1;
     }
-    InstanceServer server;
-    switch (server.claim(folder)) {
-        case InstanceServer::Claim::kAlreadyRunning:
-            return handOver(commandLine, folder);
-        case InstanceServer::Claim::kFailed:
-            printError(server.error());
-            return 1;
-        case InstanceServer::Claim::kClaimed:
-            break;
+    // A second start needs no display: it only shows what it handed over, and only to an
+    // instance with windows.
+    if (instanceRunning(folder)) {
+        std::optional<QString> shown;
+        {
+            QCoreApplication app(argc, argv);
+            shown = handOver(commandLine, folder);
+        }
+        if (!shown) return 1;
+        if (shown->isEmpty()) return 0;
+        QApplication app(argc, argv);
+        showHandedOver(*shown);
+        return 0;
     }
-
-    WidgetUserInterface ui;
-    AppController core(ui);
-    if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
-        printError(error);
-        return 1;
-    }
-    core.serve(server);
-    if (commandLine.registerHandlers || commandLine.writeLanguageFile) {
-        // Desktop registration and the source language file come with their own parts of
-        // the program; the settings are brought up and saved as those runs do.
-        return core.shutDown(&error) ? 0 : (printError(error), 1);
-    }
-
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, &QApplication::quit);
-
-    MainWindow window(core);
-    ui.setMainWindow(&window);
-    CaptureWindows capture(core);
-    capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
-    capture.mainWindowCommand = [&ui](int command) {
-        if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
-    };
-    ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
-    window.show();
-    capture.start();
-    core.becomeReady(commandLine);
-    const int status = app.exec();
-    if (!core.shutDown(&error)) {
-        printError(error);
-        return 1;
-    }
-    return status;
+    return commandLine.noGui ? runHeadless(argc, argv, commandLine, folder)
+                             : runWithWindows(argc, argv, commandLine, folder);
 }

@@ -73,6 +73,7 @@ struct TDataRec {
     QString DialWindowTitle = QStringLiteral("Reestablish Connection");
     bool UseExternalDialer = false;
     QString ExtDialerDial, ExtDialerHangup;
+    int ExtDialerInterval = 20;  // seconds the external dialer takes to bring the line up
 
     // Transfers.
     int HTTPTimeOut = 60;

@@ -21,6 +21,9 @@ class CompletionRunner : public QObject {
 public:
     explicit CompletionRunner(const FileOpener* opener = nullptr, QObject* parent = nullptr);
 
+    // How finished files are opened when the user asked for it (none: they are not opened).
+    void setOpener(const FileOpener* opener) { opener_ = opener; }
+
     // The job's OnStop: true when the job ended complete (its file is in place or waits for
     // its rename).
     bool jobStopped(TDClass& job);

@@ -125,6 +125,8 @@ public:
     bool flDeleteWhenDone = false;
     bool flNoDescription = false;
     bool flExitWhenDone = false;  // an add command asked to exit after this download
+    // The download's own speed limit in bytes per second; 0: none (the program's applies).
+    qint64 SpeedLimit = 0;
 
     // --- Progress ------------------------------------------------------------------------
     qint64 FileLength = -1;

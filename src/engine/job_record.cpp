@@ -270,8 +270,8 @@ const JobField kFields[] = {
     {"DownloadPriority",
      [](const J& job, TAnStream& s, QByteArrayView k) { s.WriteInteger(k, job.DownloadPriority()); },
      [](J& job, const TAnStream& s, QByteArrayView k, const TDataRec&) {
-         job.SetPriority(std::clamp(s.ReadInteger(k, Priority::kNormal), Priority::kDoNotLoad,
-                                    Priority::kScheduled));
+         // Negative values are queue positions (the queue renumbers them when it is rebuilt).
+         job.SetPriority(std::min(s.ReadInteger(k, Priority::kNormal), Priority::kScheduled));
      },
      [](J& to, const J& from) { to.SetPriority(from.DownloadPriority()); }, kAssigned},
     flag<&J::flDeleteWhenDone>("flDeleteWhenDone", kAssigned),
@@ -316,6 +316,15 @@ const JobField kFields[] = {
      nullptr},
     flag<&J::Deleted>("Deleted", kAssigned),
     optionalDate<&J::DeletedTime>("DeletedTime"),
+    // A key older versions skip; written only for a download that has a limit of its own.
+    {"SpeedLimit",
+     [](const J& job, TAnStream& s, QByteArrayView k) {
+         if (job.SpeedLimit > 0) s.WriteInt64(k, job.SpeedLimit);
+     },
+     [](J& job, const TAnStream& s, QByteArrayView k, const TDataRec&) {
+         job.SpeedLimit = std::max<qint64>(s.ReadInt64(k, 0), 0);
+     },
+     &copyMember<&J::SpeedLimit>, kAssigned},
 
     // Run-time state that Assign copies with the saved fields.
     copiedOnly<&J::LastContentType>(),

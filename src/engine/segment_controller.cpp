@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <algorithm>
 
 #include "common/message_table.h"
@@ -93,6 +94,7 @@ bool SegmentController::startRun() {
     held_.clear();
     speed_.reset();
     bytesAtLastTick_ = job_.BytesRead;
+    jobLimit_.setLimit(job_.SpeedLimit);
     tickClock_.start();
     tick_.start();
 
@@ -165,7 +167,7 @@ void SegmentController::connectWorker(TVTClient& c) {
     worker->BodyBuffer = [this, owner](qint64* room) -> char* {
         if (!channel_) return nullptr;
         Piece& piece = owner->buffer(writer_->pool());
-        *room = piece.room();
+        *room = readAllowance(piece.room());
         return piece.freeRoom();
     };
     connect(worker, &THTTPClient::OnHeader, this, [this, owner] { onHeader(*owner); });
@@ -499,6 +501,7 @@ void SegmentController::fallBackToWholeFile(TVTClient& c, const QString& why) {
 
 void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
     if (!job_.Running() || stopping_) return;
+    limitReads(c, length);
     if (c.worker().StatusCode() >= 300 || !job_.flStarted) return;
     const qint64 end = c.sectionEnd(job_.FileLength);
     qint64 n = length;
@@ -560,8 +563,8 @@ void SegmentController::flush(TVTClient& c) {
 }
 
 void SegmentController::holdIfBacklogged(TVTClient& c) {
-    if (!channel_ || channel_->backlog() <= kBacklogLimit || c.worker().Suspend()) return;
-    c.worker().SetSuspend(true);
+    if (!channel_ || channel_->backlog() <= kBacklogLimit || c.held(ReadHold::kWriter)) return;
+    c.hold(ReadHold::kWriter);
     held_.push_back(&c);
     channel_->wakeBelow(kBacklogLimit);
 }
@@ -570,7 +573,38 @@ void SegmentController::releaseHeld() {
     if (!channel_ || channel_->backlog() > kBacklogLimit) return;
     const std::vector<TVTClient*> held = std::exchange(held_, {});
     for (TVTClient* c : held)
-        if (owns(c)) c->worker().SetSuspend(false);
+        if (owns(c)) c->release(ReadHold::kWriter);
+}
+
+qint64 SegmentController::readAllowance(qint64 room) const {
+    if (jobLimit_.limited()) room = jobLimit_.allowance(room);
+    return sharedLimit_ ? sharedLimit_->allowance(room) : room;
+}
+
+void SegmentController::limitReads(TVTClient& c, qint64 bytes) {
+    if (jobLimit_.limited()) applyLimit(c, bytes, jobLimit_, ReadHold::kJobSpeedLimit);
+    if (sharedLimit_) applyLimit(c, bytes, *sharedLimit_, ReadHold::kSpeedLimit);
+}
+
+void SegmentController::applyLimit(TVTClient& c, qint64 bytes, ReadLimit& limit, ReadHold reason) {
+    if (limit.count(bytes) || c.held(reason)) return;
+    c.hold(reason);
+    const QPointer<THTTPClient> worker(&c.worker());
+    limit.waitForRoom(this, [this, worker, reason] {
+        TVTClient* held = connectionOf(worker);
+        if (!held) return true;  // it has gone: nothing to resume
+        // The writer's back-pressure: a job far behind on the disk stays held for now.
+        if (channel_ && channel_->backlog() > kBacklogLimit * 6 / 5) return false;
+        held->release(reason);
+        return true;
+    });
+}
+
+TVTClient* SegmentController::connectionOf(const THTTPClient* worker) const {
+    if (!worker) return nullptr;
+    for (const auto& c : HTTPs)
+        if (c->hasWorker() && &c->worker() == worker) return c.get();
+    return nullptr;
 }
 
 void SegmentController::progressLine(TVTClient& c, int kind) {
@@ -1015,6 +1049,9 @@ void SegmentController::tick() {
     releaseHeld();
     if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
     if (++ticks_ % kTicksPerSecond != 0) return;
+    // The download's own limit may have been changed while it runs.
+    jobLimit_.setLimit(job_.SpeedLimit);
+    jobLimit_.settle(true);
     const qint64 elapsed = tickClock_.restart();
     speed_.sample(job_.BytesRead - bytesAtLastTick_, elapsed);
     bytesAtLastTick_ = job_.BytesRead;

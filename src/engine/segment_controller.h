@@ -10,6 +10,7 @@
 #include "engine/disk_writer.h"
 #include "engine/download_map.h"
 #include "engine/index_file.h"
+#include "engine/speed_limiter.h"
 #include "engine/speed_meter.h"
 #include "engine/vt_client.h"
 
@@ -37,6 +38,9 @@ public:
     // Used for new connections; tests give scripted workers.
     void setWorkerFactory(WorkerFactory factory) { factory_ = std::move(factory); }
     void setWriter(DiskWriter& writer) { writer_ = &writer; }
+    // The speed limit the connections share with other downloads (besides the job's own,
+    // SpeedLimit); none when null.
+    void setSharedLimit(ReadLimit* limit) { sharedLimit_ = limit; }
 
     // The connection part of Start: resume from the work file's index, or begin afresh from
     // byte 0. True when a connection is working.
@@ -116,6 +120,11 @@ private:
     void flush(TVTClient& c);
     void holdIfBacklogged(TVTClient& c);
     void releaseHeld();
+    // Counts a read against the speed limits; a limit without room holds the connection.
+    void limitReads(TVTClient& c, qint64 bytes);
+    void applyLimit(TVTClient& c, qint64 bytes, ReadLimit& limit, ReadHold reason);
+    qint64 readAllowance(qint64 room) const;
+    TVTClient* connectionOf(const THTTPClient* worker) const;
     void progressLine(TVTClient& c, int kind);
 
     // --- Work file and index ---
@@ -141,6 +150,8 @@ private:
     QString workFilePath_;
     std::function<void()> stopDone_;
     std::vector<TVTClient*> held_;
+    ReadLimit* sharedLimit_ = nullptr;
+    SpeedLimiter jobLimit_;
     QTimer tick_;
     QElapsedTimer tickClock_;
     SpeedMeter speed_;

@@ -5,6 +5,16 @@ namespace vantrel {
 TVTClient::TVTClient(std::unique_ptr<THTTPClient> worker, QString name)
     : worker_(std::move(worker)), name_(std::move(name)) {}
 
+void TVTClient::hold(ReadHold reason) {
+    holds_ |= static_cast<quint8>(reason);
+    if (worker_) worker_->SetSuspend(true);
+}
+
+void TVTClient::release(ReadHold reason) {
+    holds_ &= static_cast<quint8>(~static_cast<quint8>(reason));
+    if (worker_ && holds_ == 0) worker_->SetSuspend(false);
+}
+
 void TVTClient::assign(qint64 base, qint64 end) {
     Base = base;
     End = end;

@@ -10,6 +10,14 @@
 
 namespace vantrel {
 
+// Why a connection does not read. Each reason holds it on its own: the connection reads
+// again only when every reason that held it has let it go.
+enum class ReadHold : quint8 {
+    kWriter = 1,         // its job has too much data waiting for the disk
+    kSpeedLimit = 2,     // the program's speed limit
+    kJobSpeedLimit = 4,  // the download's own speed limit
+};
+
 // One connection of a download job: a worker that talks to the server, and the job's
 // bookkeeping of the section it fills.
 //
@@ -22,10 +30,15 @@ public:
     TVTClient(std::unique_ptr<THTTPClient> worker, QString name);
 
     THTTPClient& worker() { return *worker_; }
+    bool hasWorker() const { return worker_ != nullptr; }
     const THTTPClient& worker() const { return *worker_; }
     // Gives up the worker (to be deleted when the event loop is free).
     THTTPClient* releaseWorker() { return worker_.release(); }
     const QString& name() const { return name_; }
+
+    void hold(ReadHold reason);
+    void release(ReadHold reason);
+    bool held(ReadHold reason) const { return (holds_ & static_cast<quint8>(reason)) != 0; }
 
     // Gives the connection a section.
     void assign(qint64 base, qint64 end);
@@ -68,6 +81,7 @@ private:
     std::unique_ptr<THTTPClient> worker_;
     QString name_;
     Piece buffer_;
+    quint8 holds_ = 0;
     qint64 capacity_ = 512 * 1024;
 };
 

@@ -39,12 +39,27 @@ void WidgetUserInterface::showMessage(const QString& text) {
     box->open();
 }
 
-void WidgetUserInterface::askYesNo(const QString& text, std::function<void(bool yes)> answer) {
-    auto* box = new QMessageBox(QMessageBox::Question, Identity::productName(), text,
+void WidgetUserInterface::askYesNo(const Question& question,
+                                   std::function<void(bool yes, bool remember)> answer) {
+    const auto icon = [&question] {
+        switch (question.icon) {
+            case Question::Icon::kInformation:
+                return QMessageBox::Information;
+            case Question::Icon::kWarning:
+                return QMessageBox::Warning;
+            case Question::Icon::kError:
+                return QMessageBox::Critical;
+            case Question::Icon::kQuestion:
+                break;
+        }
+        return QMessageBox::Question;
+    }();
+    auto* box = new QMessageBox(icon, Identity::productName(), question.text,
                                 QMessageBox::Yes | QMessageBox::No, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(question.defaultYes ? QMessageBox::Yes : QMessageBox::No);
     QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
-        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+        answer(box->clickedButton() == box->button(QMessageBox::Yes), false);
     });
     openDialog_ = box;
     box->open();

@@ -27,7 +27,8 @@ public:
     void bringAddWindowsToFront() override;
     void showStatus(const QString& text) override;
     void showMessage(const QString& text) override;
-    void askYesNo(const QString& text, std::function<void(bool yes)> answer) override;
+    void askYesNo(const Question& question,
+                  std::function<void(bool yes, bool remember)> answer) override;
     void askSaveFileName(const QString& proposed,
                          std::function<void(const QString& path)> answer) override;
     void reviewNewDownload(TDClass& job, std::function<void(bool add)> answer) override;

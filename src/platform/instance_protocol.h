@@ -13,12 +13,14 @@ namespace vantrel::InstanceProtocol {
 //   answer   result (int32, little-endian)
 //
 // Kinds: 0 a payload to process, 1 "is this the address received last?", -1 a payload to
-// add at once, kActivate "show the main window" (no text).
+// add at once, kActivate "show the main window" (no text), kIsHeadless "do you run without
+// windows?" (1 yes; an instance that does not know the question answers 0).
 
 constexpr int kProcess = 0;
 constexpr int kIsLastAddress = 1;
 constexpr int kAddAtOnce = -1;
 constexpr int kActivate = 32969;
+constexpr int kIsHeadless = 2;
 
 constexpr int kHeaderSize = 12;
 // A browser may hand over every link of a page; nothing legitimate comes near this.

@@ -10,10 +10,10 @@ namespace vantrel {
 class TDClass;
 
 // What adding a link needs from other subsystems: the file-type filter and the link extractor
-// (the capture subsystem's), and the history, the categories, the site manager, the queue
-// and the dial-up connection, which are not built yet. Each default of those does nothing:
-// it finds nothing in the history, leaves the template's folder, queues nothing. The
-// subsystem that arrives overrides its part; tests may override any.
+// (the capture subsystem's), and the history, the categories, the site manager and the
+// dial-up connection, which are not built yet. Each default of those does nothing: it finds
+// nothing in the history, leaves the template's folder, limits no site. The subsystem that
+// arrives overrides its part; tests may override any.
 class AddRoutineSeams {
 public:
     virtual ~AddRoutineSeams() = default;
@@ -30,9 +30,8 @@ public:
     virtual void fileIntoCategory(TDClass& /*job*/) {}
     // Site manager: per-site login, folder and connection limit.
     virtual void applySiteSettings(TDClass& /*job*/) {}
-
-    // Queue: append the job to the download queue.
-    virtual void enqueue(TDClass& /*job*/) {}
+    // Site manager: whether the site's connection limit lets the job start now.
+    virtual bool siteAllowsStart(TDClass& /*job*/) { return true; }
 
     // Dial-up: whether the network connection is up for the file-information probe.
     virtual bool connectionIsUp() { return true; }

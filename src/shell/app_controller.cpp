@@ -4,17 +4,24 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include "capture/browser_registration.h"
+#include "common/message_table.h"
 #include "common/program_log.h"
 #include "common/secret_store.h"
 #include "common/settings_record.h"
 #include "engine/disk_writer.h"
 #include "engine/download_job.h"
+#include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
+#include "platform/login1_power.h"
+#include "shell/aria2_rpc.h"
 #include "shell/command_line.h"
 #include "shell/download_manager.h"
 #include "shell/hand_off_receiver.h"
+#include "shell/json_rpc_server.h"
 #include "shell/link_adder.h"
 #include "shell/post_processing_hook.h"
 #include "shell/settings_store.h"
@@ -24,7 +31,13 @@
 
 namespace vantrel {
 
-AppController::AppController(UserInterface& ui, QObject* parent) : QObject(parent), ui_(ui) {}
+AppController::AppController(UserInterface& ui, PowerControl* power, QObject* parent)
+    : QObject(parent), ui_(ui), power_(power), confirmations_(&ui) {
+    if (!power_) {
+        ownPower_ = std::make_unique<Login1Power>();
+        power_ = ownPower_.get();
+    }
+}
 
 AppController::~AppController() = default;
 
@@ -49,7 +62,9 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
 
     // The template takes the defaults for new downloads from the settings just published.
-    downloads_ = std::make_unique<DownloadManager>();
+    downloads_ = std::make_unique<DownloadManager>(
+        DownloadManager::Services{.ui = &ui_, .settings = &store, .seams = &seams_});
+    connect(downloads_.get(), &DownloadManager::closeRequested, this, &AppController::closeFor);
     startupProblems_ << downloads_->attachListFile(dataFolder + QStringLiteral("Vantrel.dat"),
                                                    settings_->secrets());
     adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, seams_);
@@ -79,8 +94,13 @@ void AppController::registerBrowserIntegration() {
         WriteProgramLog(problem);
 }
 
-void AppController::serve(InstanceServer& server) {
-    server.setHandler([this](int kind, const QString& text) {
+SettingsStore& AppController::settings() {
+    return settings_->store();
+}
+
+void AppController::serve(InstanceServer& server, bool headless) {
+    server.setHandler([this, headless](int kind, const QString& text) {
+        if (kind == InstanceProtocol::kIsHeadless) return headless ? 1 : 0;
         return handOff_ ? handOff_->receive(kind, text) : 0;
     });
     connect(&server, &InstanceServer::peerRefused, this, [](unsigned int uid) {
@@ -88,9 +108,11 @@ void AppController::serve(InstanceServer& server) {
     });
 }
 
-void AppController::becomeReady(const CommandLine& commandLine) {
+void AppController::becomeReady(const CommandLine& commandLine, bool startAll) {
     // Nothing could be shown before the window was up.
     if (!startupProblems_.isEmpty()) ui_.showMessage(startupProblems_.join(QLatin1Char('\n')));
+    downloads_->start();
+    if (startAll) downloads_->startAllowed();
     handOff_->setReady();
     if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),
@@ -108,14 +130,117 @@ void AppController::storeLastClipboardDigest(const QString& digest) {
 
 bool AppController::shutDown(QString* error) {
     if (!settings_) return true;
-    TPrjItems& jobs = downloads_->jobs();
-    for (int i = 0; i < jobs.Count(); ++i)
-        jobs.Get(i)->StopByUser();
+    downloads_->eventLog().flushFiles();
     const bool listSaved = downloads_->saveList(error);
     SettingsStore& store = settings_->store();
     if (store.SaveSettings(*CurrentSettings(), true)) return listSaved;
     *error = store.error();
     return false;
+}
+
+void AppController::shutDownWhenStopped(std::function<void(bool, const QString&)> done) {
+    if (!settings_) {
+        done(true, {});
+        return;
+    }
+    downloads_->stopAllAndWait([this, done = std::move(done)] {
+        QString error;
+        const bool saved = shutDown(&error);
+        done(saved, error);
+    });
+}
+
+// --- JSON-RPC -------------------------------------------------------------------------------
+
+QString AppController::rpcToken(SecretStore& secrets, QString* error) {
+    const QString key = QStringLiteral("rpc/token");
+    if (const std::optional<QString> stored = secrets.read(key); stored && !stored->isEmpty())
+        return *stored;
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()),
+                                          random.size() / 4);
+    const QString token = QString::fromLatin1(
+        random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (secrets.write(key, token)) return token;
+    *error = QStringLiteral("the RPC token cannot be stored in ") + secrets.description();
+    return {};
+}
+
+bool AppController::serveRpc(quint16 port, QString* error) {
+    const QString token = rpcToken(settings_->secrets(), error);
+    if (token.isEmpty()) return false;
+    auto rpc = std::make_shared<Aria2Rpc>(*downloads_, *adder_, token);
+    rpc_ = std::make_unique<JsonRpcServer>([rpc](const QByteArray& body) {
+        QJsonParseError parsed{};
+        const QJsonDocument request = QJsonDocument::fromJson(body, &parsed);
+        if (parsed.error != QJsonParseError::NoError)
+            return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                             {"id", QJsonValue()},
+                                             {"error", QJsonObject{{"code", -32700},
+                                                                   {"message", "Parse error"}}}})
+                .toJson(QJsonDocument::Compact);
+        const QJsonValue answer = rpc->handle(request.isArray() ? QJsonValue(request.array())
+                                                                : QJsonValue(request.object()));
+        return answer.isArray() ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
+                                : QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact);
+    });
+    if (rpc_->listen(port)) {
+        WriteProgramLog(QStringLiteral("JSON-RPC on 127.0.0.1:%1").arg(rpc_->port()));
+        return true;
+    }
+    *error = QStringLiteral("JSON-RPC on 127.0.0.1:%1: ").arg(port) + rpc_->error();
+    rpc_.reset();
+    return false;
+}
+
+quint16 AppController::rpcPort() const {
+    return rpc_ ? rpc_->port() : 0;
+}
+
+// --- The end of the queue -------------------------------------------------------------------
+
+void AppController::closeFor(const EndOfQueue::CloseRequest& request) {
+    if (closing_) return;
+    const auto close = [this, request](bool powerAgreed) {
+        const EndOfQueue::Power power = powerAgreed ? request.power : EndOfQueue::Power::kNone;
+        if (!request.quit || request.shutdownExit) return finishClose(power, request.quit);
+        confirmations_.ask({.text = Msg(44), .item = 7},
+                           [this, power](bool quit) { finishClose(power, quit); });
+    };
+    if (request.power != EndOfQueue::Power::kPowerOff) return close(true);
+    confirmations_.ask({.text = Msg(19), .item = 11, .icon = Question::Icon::kWarning}, close);
+}
+
+void AppController::finishClose(EndOfQueue::Power power, bool quit) {
+    if (!quit) {
+        // Hibernating with the program left running: the state is saved first.
+        if (power == EndOfQueue::Power::kNone) return;
+        QString error;
+        if (!shutDown(&error)) WriteProgramLog(error);
+        usePower(power, [] {});
+        return;
+    }
+    closing_ = true;
+    // Everything stops and reaches the disk before the machine is asked to go down.
+    shutDownWhenStopped([this, power](bool saved, const QString& error) {
+        if (!saved) WriteProgramLog(error);
+        usePower(power, [this, saved] { emit quitRequested(saved ? 0 : 1); });
+    });
+}
+
+void AppController::usePower(EndOfQueue::Power power, std::function<void()> then) {
+    const auto report = [then = std::move(then)](const QString& error) {
+        if (!error.isEmpty()) WriteProgramLog(QStringLiteral("Shutdown error: ") + error);
+        then();
+    };
+    switch (power) {
+        case EndOfQueue::Power::kPowerOff:
+            return power_->powerOff(report);
+        case EndOfQueue::Power::kHibernate:
+            return power_->hibernate(report);
+        case EndOfQueue::Power::kNone:
+            return report({});
+    }
 }
 
 }  // namespace vantrel

@@ -6,14 +6,19 @@
 #include <memory>
 
 #include "shell/add_routine_seams.h"
+#include "shell/confirmations.h"
+#include "shell/end_of_queue.h"
 
 namespace vantrel {
 
 class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
+class JsonRpcServer;
+class SecretStore;
 class LinkAdder;
 class PostProcessingHook;
+class PowerControl;
 class SettingsStore;
 class TextTaker;
 class UserInterface;
@@ -27,7 +32,9 @@ class AppController : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppController(UserInterface& ui, QObject* parent = nullptr);
+    // `power` shuts the machine down when the downloads are done; null: systemd-logind.
+    explicit AppController(UserInterface& ui, PowerControl* power = nullptr,
+                           QObject* parent = nullptr);
     ~AppController() override;
 
     // Brings up the program log, the secret store, the settings, the data folder and the
@@ -41,26 +48,52 @@ public:
     // browsers start the extension's host beside this program.
     void registerBrowserIntegration();
 
-    // Requests from the instance socket go to the hand-off receiver.
-    void serve(InstanceServer& server);
+    // Requests from the instance socket go to the hand-off receiver; `headless` is what the
+    // instance answers a second start that asks whether it shows windows.
+    void serve(InstanceServer& server, bool headless = false);
 
-    // Start-up is over: payloads that waited are processed, then the program's own command
-    // line.
-    void becomeReady(const CommandLine& commandLine);
+    // Start-up is over: the queue starts (with AutoContinue or "/start", or `startAll`),
+    // payloads that waited are processed, then the program's own command line.
+    void becomeReady(const CommandLine& commandLine, bool startAll = false);
 
-    // Stops every job and saves the settings. False (with the reason) when they could not be
-    // written.
+    // The orderly end: every job stops as the user stops it, their data reaches the disk,
+    // then the list and the settings are saved. `done` gets false when something could not
+    // be saved (the reason is in the program log and in `error`).
+    void shutDownWhenStopped(std::function<void(bool saved, const QString& error)> done);
+    // Saves at once (nothing runs any more, or nothing was started).
     bool shutDown(QString* error);
+
+    // Answers aria2's JSON-RPC on 127.0.0.1:`port` (0: any free port); false with the reason.
+    bool serveRpc(quint16 port, QString* error);
+    quint16 rpcPort() const;
+    // The token RPC clients send, from the secret store; made and stored the first time.
+    // Empty (with the reason) when the store cannot keep it.
+    static QString rpcToken(SecretStore& secrets, QString* error);
 
     DownloadManager& downloads() { return *downloads_; }
     HandOffReceiver& handOff() { return *handOff_; }
     TextTaker& textTaker() { return *textTaker_; }
+    LinkAdder& adder() { return *adder_; }
+    // The settings file, for the windows that keep their layout in it.
+    SettingsStore& settings();
 
     // The clipboard monitor's memory (LastClpUrl): kept in the settings and written at once.
     void storeLastClipboardDigest(const QString& digest);
 
+signals:
+    // The program is to end with this exit status (the end of the queue, a set time).
+    void quitRequested(int status);
+
 private:
+    void closeFor(const EndOfQueue::CloseRequest& request);
+    void finishClose(EndOfQueue::Power power, bool quit);
+    // Asks the system for the power action, then runs `then`.
+    void usePower(EndOfQueue::Power power, std::function<void()> then);
+
     UserInterface& ui_;
+    PowerControl* power_;
+    std::unique_ptr<PowerControl> ownPower_;
+    Confirmations confirmations_;
     AddRoutineSeams seams_;
     std::unique_ptr<UserSettings> settings_;
     std::unique_ptr<DownloadManager> downloads_;
@@ -68,8 +101,10 @@ private:
     std::unique_ptr<HandOffReceiver> handOff_;
     std::unique_ptr<TextTaker> textTaker_;
     std::unique_ptr<PostProcessingHook> postProcessing_;
+    std::unique_ptr<JsonRpcServer> rpc_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;
+    bool closing_ = false;
 };
 
 }  // namespace vantrel

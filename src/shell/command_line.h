@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vantrel {
 
@@ -15,7 +16,15 @@ namespace vantrel {
 //   /UnInstall (anywhere)      uninstaller run (not part of this build)
 //   /NOWRITE (first, any case) downloads run but nothing is written to disk (for testing)
 //   --help, --version
+// and, anywhere on the line, the options of the program without windows:
+//   --no-gui                   run without windows: downloads, hand-offs and the queue only
+//   --exit-when-done           (with --no-gui) exit once nothing runs or is due
+//   --rpc[=PORT]               (with --no-gui) answer aria2's JSON-RPC on 127.0.0.1:PORT
+//                              (6800); every call carries the token
+//   --rpc-token                print that token (made the first time) and exit
 struct CommandLine {
+    static constexpr quint16 kDefaultRpcPort = 6800;
+
     QStringList arguments;  // without the program name
 
     bool help = false;
@@ -27,6 +36,11 @@ struct CommandLine {
     bool writeLanguageFile = false;
     bool uninstall = false;
     bool noWrite = false;
+    bool noGui = false;
+    bool exitWhenDone = false;
+    std::optional<quint16> rpcPort;
+    bool printRpcToken = false;
+    bool badOption = false;  // an option of ours with a value it cannot take
     // One of the switches above was given: the arguments are not for the interpreter.
     bool anySwitch = false;
 

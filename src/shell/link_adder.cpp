@@ -163,8 +163,8 @@ int LinkAdder::AddNext() {
         pendingLinks_.first().address != ftpFolderDeclined_) {
         const PendingLink link = pendingLinks_.first();
         addingInProgress_ = true;
-        ui_.askYesNo(withLineBreaks(Msg(22)) + QStringLiteral("\n\n") + link.address,
-                     [this, link](bool browse) {
+        ui_.askYesNo({.text = withLineBreaks(Msg(22)) + QStringLiteral("\n\n") + link.address},
+                     [this, link](bool browse, bool) {
                          addingInProgress_ = false;
                          if (browse) {
                              pendingLinks_.removeOne(link);
@@ -296,17 +296,19 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
     listAdded(job,
               settings->UseDownloadQueue && settings->AddToQueue &&
                   job->DownloadPriority() != Priority::kDoNotLoad,
-              settings->StartAdded && !job->Schedule());
+              settings->StartAdded && !job->Schedule() ? StartAdded::kIfPossible : StartAdded::kNo);
     endAdd(job);
 }
 
-void LinkAdder::listAdded(TDClass* job, bool enqueue, bool start) {
+void LinkAdder::listAdded(TDClass* job, bool enqueue, StartAdded start) {
     manager_.listJob(job);
     lastAddSucceeded_ = true;
     lastAdded_ = job;
-    if (enqueue) seams_.enqueue(*job);
-    if (start) job->Start();
+    if (enqueue) manager_.AddToQueue(job);
     seams_.recordInHistory(*job);
+    // The queue decides: a job that may not start now starts in its turn.
+    if (start == StartAdded::kIfPossible) manager_.StartDClassIfPossible(job);
+    if (start == StartAdded::kNow) manager_.StartDClass(job);
 }
 
 void LinkAdder::endAdd(TDClass* added) {
@@ -433,7 +435,11 @@ void LinkAdder::AddFromCommand(const HandOffLines& lines) {
     job->flNoDescription = flag(u"NoDescription");
     // The command's values replace the template's, empty ones too.
     applyAddValues(*job, &data, comment, referer, EmptyValues::Replace);
-    listAdded(job, isMode(u"ADDTOQUEUE") && settings->UseDownloadQueue, isMode(u"START"));
+    // A job at Do Not Load stays out of the queue, whichever way it was added.
+    listAdded(job,
+              isMode(u"ADDTOQUEUE") && settings->UseDownloadQueue &&
+                  job->DownloadPriority() != Priority::kDoNotLoad,
+              isMode(u"START") ? StartAdded::kNow : StartAdded::kNo);
     postAddNext();
 }
 

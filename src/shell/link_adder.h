@@ -32,6 +32,7 @@ public:
     // An extended add command (name=value lines).
     void appendCommand(const HandOffLines& lines);
     const QList<PendingLink>& PendingLinks() const { return pendingLinks_; }
+    bool hasPendingCommands() const { return !pendingCommands_.isEmpty(); }
 
     // Adds the next waiting command or link, now or from the event loop.
     int AddNext();
@@ -58,8 +59,11 @@ private:
 
     void addFromTemplate(Draft draft);
     void finishAdd(TDClass* job, const Draft& draft);
+    // How a new job starts: not by itself, when the queue has room (StartAdded), or at
+    // once whatever runs (an add command's Mode "START").
+    enum class StartAdded { kNo, kIfPossible, kNow };
     // Lists the finished job, then queues it and starts it as asked.
-    void listAdded(TDClass* job, bool enqueue, bool start);
+    void listAdded(TDClass* job, bool enqueue, StartAdded start);
     void endAdd(TDClass* added);
     void continueQueues();
     bool isFtpFolder(const QString& address) const;

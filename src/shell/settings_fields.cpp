@@ -83,6 +83,7 @@ const SettingField kFields[] = {
     {"UseExternalDialer", &R::UseExternalDialer, kExact},
     {"ExtDialerDial", &R::ExtDialerDial, kPlain, kWhenExternalDialer},
     {"ExtDialerHangup", &R::ExtDialerHangup, kPlain, kWhenExternalDialer},
+    {"ExtDialerInterval", &R::ExtDialerInterval, kPlain, kReadOnly},
 
     // Transfers.
     {"HTTPTimeOut", &R::HTTPTimeOut},

@@ -72,6 +72,7 @@ constexpr IntBound kBounds[] = {
     {&R::LogLimit, 1, kNoMax},
     {&R::MaximumActiveDownloads, 1, kNoMax},
     {&R::SpeedMode, 0, 3},  // an index into the speed table
+    {&R::ExtDialerInterval, 0, 3600},
 };
 
 QString confirmationName(int item) {
@@ -419,6 +420,21 @@ TDataRec SettingsStore::LoadSettings(const LoadContext& context) {
 }
 
 // ---- save -------------------------------------------------------------------------------
+
+bool SettingsStore::SaveSettingValues(const TDataRec& r, std::initializer_list<QStringView> names) {
+    error_.clear();
+    for (const QStringView name : names) {
+        if (name.compare(u"UseDownloadQueue", Qt::CaseInsensitive) == 0) {
+            put(name, flagText(r.UseDownloadQueue));
+            continue;
+        }
+        for (const SettingField& field : settingFields())
+            if (name.compare(field.valueName(), Qt::CaseInsensitive) == 0)
+                put(name, field.format(r));
+    }
+    saveFile();
+    return error_.isEmpty();
+}
 
 bool SettingsStore::SaveSettings(const TDataRec& r, bool mainWindowExists) {
     error_.clear();

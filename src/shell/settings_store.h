@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -58,6 +59,9 @@ public:
     // Writes the record back in the save order; false (with error()) when the file or a
     // secret could not be written.
     bool SaveSettings(const TDataRec& record, bool mainWindowExists);
+    // Writes the named values of the record at once (a choice the program keeps the moment
+    // it is made, like the speed mode).
+    bool SaveSettingValues(const TDataRec& record, std::initializer_list<QStringView> names);
 
 private:
     struct SecretValue;

@@ -10,6 +10,19 @@ namespace vantrel {
 
 class TDClass;
 
+// A Yes/No question of the core. `item` is its confirmation item (1 to 17, 0 none): the
+// core answers by itself when the user has told it to remember the answer (Confirmations),
+// so a user interface is asked only when the item says "ask".
+struct Question {
+    enum class Icon { kQuestion, kInformation, kWarning, kError };
+
+    QString text;
+    int item = 0;
+    // The answer of the default button: what a count-down or an unattended front end gives.
+    bool defaultYes = true;
+    Icon icon = Icon::kQuestion;
+};
+
 // What the core asks of the person in front of the screen. The GUI answers with windows; a
 // headless front end answers from its settings and flags. Every answer comes back through a
 // callback, possibly before the call returns, so no question ever nests an event loop.
@@ -24,7 +37,10 @@ public:
     // The first panel of the status bar.
     virtual void showStatus(const QString& text) = 0;
     virtual void showMessage(const QString& text) = 0;
-    virtual void askYesNo(const QString& text, std::function<void(bool yes)> answer) = 0;
+    // `remember`: the user ticked "Do not ask me again" (offered only for a question with an
+    // item); the core stores the answer when the item allows it.
+    virtual void askYesNo(const Question& question,
+                          std::function<void(bool yes, bool remember)> answer) = 0;
 
     // The save dialog of an add that asks for the file name: `proposed` is folder + name;
     // the answer is the chosen path, empty when the user cancelled.

@@ -410,7 +410,7 @@ TEST_F(DownloadListFileTest, NumbersOutOfRangeAreBroughtIntoRange) {
     const TDClass& first = *loaded.jobs[0];
     const TDClass& second = *loaded.jobs[1];
     EXPECT_EQ(first.DownloadPriority(), Priority::kScheduled);
-    EXPECT_EQ(second.DownloadPriority(), Priority::kDoNotLoad);
+    EXPECT_EQ(second.DownloadPriority(), -3);  // a queue position
     EXPECT_EQ(first.Threads, 1);
     EXPECT_EQ(second.Threads, TDClass::kMaxThreads);
     EXPECT_EQ(first.SchedMode, 32767);

@@ -10,6 +10,7 @@ namespace vantrel::test {
 
 bool FakeWorker::Start(bool) {
     ++starts;
+    if (server_.refuseStart) return false;
     requestStarts << RegetPos();
     busy_ = true;
     complete_ = false;

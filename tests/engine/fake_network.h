@@ -58,6 +58,7 @@ public:
     QList<QPointer<FakeWorker>> workers;  // every worker made, in order
     qint64 size;
     bool ranges = true;
+    bool refuseStart = false;  // a worker cannot even begin (no connection possible)
     qint64 maxAnswerBytes = 0;  // a range answer carries at most this much; 0: what was asked
     QByteArray extraHeaders;    // e.g. "MaxConnections: 3\r\n"
     quint32 seed = 1;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -51,6 +52,22 @@ TEST_F(VantrelGetNginxTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
         EXPECT_FALSE(QFile::exists(outFile(name) + ".Vantrel")) << size;
     }
     EXPECT_EQ(servedBytes(), 100003 + 5 * 1024 * 1024 + 17 + 1);
+}
+
+// At L bytes a second a file of S bytes takes at least about S / L seconds, however many
+// connections share the limit (the first second may read up to twice the limit ahead).
+TEST_F(VantrelGetNginxTest, ARateLimitHoldsOverEveryConnection) {
+    ASSERT_NO_FATAL_FAILURE(startNginx());
+    constexpr qint64 kSize = 1024 * 1024 + 3;
+    ASSERT_TRUE(nginx.addPatternFile("/slow.bin", kSize, 3));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Run result = run({"-n", "8", "--limit-rate", "256k", nginx.url("/slow.bin")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_GE(elapsed.elapsed(), (kSize - 2 * 256 * 1024) * 1000 / (256 * 1024));
+    EXPECT_TRUE(test::readFile(outFile("slow.bin")) == patternBytes(0, kSize, 3));
+    for (const char* bad : {"fast", "0", "-5k", "1x"})
+        EXPECT_EQ(run({"--limit-rate", bad, nginx.url("/slow.bin")}).exitCode, 2) << bad;
 }
 
 TEST_F(VantrelGetNginxTest, AServerWithoutRangesIsReadOnceOverOneConnection) {

@@ -11,6 +11,8 @@ class FakeUserInterface : public UserInterface {
 public:
     QStringList calls;  // one entry per question, with its main argument
     bool yes = false;
+    bool remember = false;  // ticks "Do not ask me again" with every answer
+    QList<Question> questions;
     QString savePath;  // answer of the save dialog; empty cancels
     bool reviewAdds = true;
     // Questions are answered later, when the test calls answerPending(), when true.
@@ -28,9 +30,10 @@ public:
     void bringAddWindowsToFront() override { calls << "front"; }
     void showStatus(const QString& text) override { calls << "status: " + text; }
     void showMessage(const QString& text) override { calls << "message: " + text; }
-    void askYesNo(const QString& text, std::function<void(bool)> answer) override {
-        calls << "ask: " + text;
-        respond([this, answer] { answer(yes); });
+    void askYesNo(const Question& question, std::function<void(bool, bool)> answer) override {
+        calls << "ask: " + question.text;
+        questions << question;
+        respond([this, answer] { answer(yes, remember); });
     }
     void askSaveFileName(const QString& proposed,
                          std::function<void(const QString&)> answer) override {

@@ -26,12 +26,10 @@ namespace {
 
 class RecordingSeams : public AddRoutineSeams {
 public:
-    void enqueue(TDClass& job) override { queued << job.URL(); }
     QList<PendingLink> extractLinks(const QString& text, const QString& base) override {
         extracted << text;
         return {{"http://x/1.zip", "one", base}, {"http://x/2.zip", "two", base}};
     }
-    QStringList queued;
     QStringList extracted;
 };
 
@@ -133,7 +131,8 @@ TEST_F(HandOffTest, AnAddressFromASecondStartBecomesAJob) {
     EXPECT_EQ(job(0)->FFolder, settings.DefFolder);
     EXPECT_EQ(job(0)->Comment, "a link");
     EXPECT_EQ(job(0)->RefererType, 2);
-    EXPECT_EQ(seams.queued, QStringList{"http://host/dir/file.zip"});
+    EXPECT_EQ(manager.queue().jobs(), QList<TDClass*>{job(0)});
+    EXPECT_EQ(job(0)->DownloadPriority(), -1);
     EXPECT_EQ(receiver.LastHandOffURL(), "http://me:pw@host/dir/file.zip");
     EXPECT_EQ(receiver.receive(InstanceProtocol::kIsLastAddress, "http://me:pw@host/dir/file.zip"),
               1);
@@ -231,7 +230,7 @@ TEST_F(HandOffTest, AddCommandsValidateTheirNumbers) {
     settings.DefThreads = 5;
     publish();
     for (const auto& c : cases) {
-        receiver.receive(0, QStringLiteral("URL=http://a/f.zip\r\nMode=ADDTOQUEUE\r\nThreads=%1\r\n"
+        receiver.receive(0, QStringLiteral("URL=http://a/f.zip\r\nMode=ADD\r\nThreads=%1\r\n"
                                            "Priority=%2")
                                 .arg(c.threads, c.priority));
         pump();

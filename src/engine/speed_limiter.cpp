@@ -1,0 +1,57 @@
+#include "engine/speed_limiter.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+// A read that would start with no budget left still takes this much, so a connection that
+// was resumed reads at least something and then waits again.
+constexpr qint64 kSmallestRead = 4096;
+
+}  // namespace
+
+void SpeedLimiter::setLimit(qint64 bytesPerSecond) {
+    limit_ = std::max<qint64>(bytesPerSecond, 0);
+    if (!limited()) resumeThrottled();
+}
+
+qint64 SpeedLimiter::allowance(qint64 wanted) const {
+    if (!limited()) return wanted;
+    return std::clamp(limit_ - pending_, std::min(kSmallestRead, wanted), wanted);
+}
+
+bool SpeedLimiter::count(qint64 bytes) {
+    pending_ += bytes;
+    return !limited() || pending_ <= limit_;
+}
+
+void SpeedLimiter::waitForRoom(QObject* guard, std::function<bool()> resume) {
+    throttled_.append({QPointer<QObject>(guard), std::move(resume)});
+}
+
+qint64 SpeedLimiter::settle(bool anyRunning) {
+    qint64 released = pending_;
+    if (limited()) released = std::min(pending_, limit_);
+    pending_ -= released;
+    if (!anyRunning) {
+        released += pending_;
+        pending_ = 0;
+    }
+    total_ += released;
+    if (!limited() || pending_ < 2 * limit_) resumeThrottled();
+    return released;
+}
+
+void SpeedLimiter::resumeThrottled() {
+    // A resume may count a read and throttle a connection again: work on the list as it was.
+    QList<Throttled> waiting;
+    waiting.swap(throttled_);
+    for (Throttled& entry : waiting) {
+        if (!entry.guard) continue;
+        if (!entry.resume()) throttled_.append(std::move(entry));
+    }
+}
+
+}  // namespace vantrel
