@@ -147,7 +147,7 @@ public:
 
     // Looks at every job that ends complete before it is completed (see CompletionRunner).
     void setPostProcessor(std::function<bool(TDClass&)> hook) {
-        completion_.setPostProcessor(std::move(hook));
+        runner_.completion().setPostProcessor(std::move(hook));
     }
 
 signals:

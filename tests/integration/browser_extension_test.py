@@ -3,7 +3,8 @@
 cookie and links a file; the extension's menu handlers run in its service worker, a click on
 the link starts a browser download, and everything must reach a recording instance through
 the real native-messaging host, with referer and cookie, while the browser's own download is
-cancelled; with no instance running, the host starts the real program, which takes a link.
+cancelled; then `vantrel --no-gui` is the running instance, and last, with no instance
+running, the host starts the real program itself; both take a chosen link into their lists.
 DevTools are spoken over --remote-debugging-pipe. Exits 77 without Chromium."""
 
 import argparse
@@ -110,6 +111,7 @@ def main():
     parser.add_argument("--extension", required=True)
     parser.add_argument("--host", required=True)
     parser.add_argument("--recorder", required=True)
+    parser.add_argument("--vantrel", required=True)
     args = parser.parse_args()
     chromium = shutil.which("chromium")
     if not chromium:
@@ -269,9 +271,28 @@ def main():
         leftovers = os.listdir(f"{home}/Downloads") if os.path.isdir(f"{home}/Downloads") else []
         assert not [f for f in leftovers if f.startswith("test-file")], leftovers
 
-        # With no instance running, the host starts the program beside it, which takes the link.
+        # The program without windows as the running instance: a chosen link lands in its list.
         recorder.stdin.close()
         recorder.wait(15)
+        list_file = f"{home}/data/Corvano/Vantrel/Vantrel.dat"
+        log = f"{home}/runtime/vantrel/vt.log"
+        headless_environment = {name: value for name, value in environment.items()
+                                if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        headless = subprocess.Popen([args.vantrel, "--no-gui", "/L"], env=headless_environment,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(headless)
+        wait_for(lambda: os.path.exists(log) and "AppData0: " in open(log).read(), "vantrel --no-gui")
+        kept = f"{page}files/headless.zip"
+        answer = tools.evaluate(session, f"""onMenuClicked({{menuItemId: "vantrel-link",
+            linkUrl: "{kept}", linkText: "Headless", pageUrl: "{page}"}}, null)""", timeout=60)
+        assert answer and answer["ok"], f"vantrel --no-gui: {answer}"
+        in_list = lambda name: os.path.exists(list_file) and name in open(list_file, errors="replace").read()
+        wait_for(lambda: in_list("headless.zip"), "the download in the list of vantrel --no-gui")
+        headless.terminate()
+        assert headless.wait(30) == 0, "vantrel --no-gui did not end cleanly"
+        os.remove(log)
+
+        # With no instance running, the host starts the program beside it, which takes the link.
         started = f"{page}files/started.zip"
         answer = tools.evaluate(session, f"""onMenuClicked({{menuItemId: "vantrel-link",
             linkUrl: "{started}", linkText: "Started", pageUrl: "{page}"}}, null)""", timeout=60)
@@ -279,11 +300,9 @@ def main():
         lock = f"{home}/runtime/vantrel/instance.lock"
         program = int(wait_for(lambda: os.path.exists(lock) and open(lock).read().split("\n")[0],
                                "the program's lock"))
-        list_file = f"{home}/data/Corvano/Vantrel/Vantrel.dat"
-        wait_for(lambda: os.path.exists(list_file) and "started.zip" in open(list_file, errors="replace").read(),
-                 "the download in the started program's list")
+        wait_for(lambda: in_list("started.zip"), "the download in the started program's list")
 
-        print("browser extension: 5 passed, 0 failed")
+        print("browser extension: 6 passed, 0 failed")
         return 0
     finally:
         for process in reversed(processes):
