@@ -49,14 +49,14 @@ inline void checkRoundTrip(const TIndFile& index) {
     check(read.index.Lines() == index.Lines(), "an embedded index reads back unchanged");
 }
 
-// The task sections lie in the file, and every byte of the file is either received or still
-// to fetch.
+// An index taken has its task sections in the file, and every byte of the file is either
+// received or still to fetch; one not taken says why and carries nothing.
 inline void checkSections(const TIndFile& index, bool external) {
     const qint64 length = index.ReadNumber(u"FILE", u"Size", -1);
     const IndexSections read = readTaskSections(index, length, external, u"HTTP");
     if (!read.ok) {
         check(read.sections.isEmpty() && read.received.isEmpty(), "a refusal carries nothing");
-        check(length <= 0 || length > kMaxIndexPosition, "only a bad size is refused");
+        check(!read.error.isEmpty(), "a refusal says why");
         return;
     }
     check(read.sections.size() <= kMaxTaskSections, "the sections are bounded");

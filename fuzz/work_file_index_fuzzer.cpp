@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a work file: its trailer, the index behind the data end and the task
-// sections of that index. Invariants: reads stay inside the file and within the longest index
-// text, an accepted trailer leaves an index area inside the file, and an accepted index keeps
-// the promises of index_checks.h.
+// sections of that index, and the pieces recorded behind it. Invariants: reads stay inside the file
+// and within the longest index text, an accepted trailer leaves an index area inside the file, and
+// an accepted index keeps the promises of index_checks.h.
 
 #include <cstdint>
 #include <cstring>
@@ -39,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::checkLines(read.index);
     fuzz::checkRoundTrip(read.index);
     fuzz::checkSections(read.index, false);
+    for (const auto& [first, end] : WorkFileLayout::readWrittenPieces(reader, read))
+        check(first >= 0 && first < end && end <= read.area.dataEnd,
+              "a recorded piece lies in the data");
     return 0;
 }

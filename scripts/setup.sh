@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake ninja-build pkg-config git ccache
-    qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
     # run
     libqt6sql6-sqlite qt6-qpa-plugins
     # tests: the framework, real servers on loopback, a second user for the hand-off test,
     # a private session bus with a keyring for the secret store
     libgtest-dev libgmock-dev nginx util-linux dbus-daemon gnome-keyring libglib2.0-bin
+    # windows under a real X server for the screenshot tests, and the desktop files' checks
+    xvfb xauth desktop-file-utils appstream
     # ... FTP, TLS and proxy peers: a CA made by the tests, FTP servers, SOCKS and HTTP proxies
     openssl vsftpd python3-pyftpdlib microsocks dante-server tinyproxy
     # an HTML parser as the link extractor's oracle; the browser extension in headless
@@ -19,6 +21,8 @@ packages=(
     python3-html5lib chromium xvfb xauth xclip
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
+    # static analysis in CI
+    clang-tidy
 )
 
 missing=()

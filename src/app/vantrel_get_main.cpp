@@ -1,25 +1,24 @@
-// vantrel-get: downloads one file without a window, on the same engine as the desktop program.
-//
-//   vantrel-get [-d DIR] [-o NAME] [-n N] [--limit-rate RATE] [-q] URL
-//
+// vantrel-get: downloads files without a window, on the same engine as the desktop program.
 // Run again with the same arguments, it resumes from the work file. Ctrl+C (SIGINT) and
-// SIGTERM stop it with its state saved, so the next run continues.
+// SIGTERM stop it with its state saved, so the next run continues. See --help and the
+// manual page vantrel-get(1).
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLocale>
-#include <QTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <cstdio>
 #include <optional>
 
+#include "app/get_run.h"
 #include "common/settings_record.h"
 #include "engine/download_job.h"
-#include "engine/segment_controller.h"
-#include "engine/single_download.h"
+#include "engine/file_checksum.h"
 #include "platform/termination_signals.h"
 #include "shell/identity.h"
 #include "shell/user_settings.h"
@@ -32,32 +31,68 @@ void printError(const QString& text) {
     std::fprintf(stderr, "vantrel-get: %s\n", qPrintable(text));
 }
 
-QString duration(qint64 seconds) {
-    if (seconds < 0) return QStringLiteral("--:--");
-    return seconds >= 3600 ? QStringLiteral("%1:%2:%3")
-                                 .arg(seconds / 3600)
-                                 .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                           : QStringLiteral("%1:%2")
-                                 .arg(seconds / 60)
-                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+const QString kDescription = QStringLiteral(
+    "Downloads files over several connections at once; run again, it continues where it "
+    "stopped.\n\n"
+    "The password of --user comes from the environment variable VANTREL_PASSWORD, or is "
+    "asked for on the terminal; it never appears in a process listing.\n\n"
+    "Exit status: 0 every file is complete (and verified), 1 a download failed, 2 the "
+    "command line is wrong, 3 a file does not have the checksum given, 130 and 143 stopped "
+    "by SIGINT or SIGTERM (the state is saved).");
+
+// Header lines a user may add: "Name: value", nothing that changes how the answer is framed.
+bool acceptableHeader(const QString& line, QString* error) {
+    static const QRegularExpression form(
+        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[^\\x00-\\x1f\\x7f]*$"));
+    if (!form.match(line).hasMatch()) {
+        *error = QStringLiteral("--header takes 'Name: value' on one line, not \"%1\"").arg(line);
+        return false;
+    }
+    const QString name = line.section(QLatin1Char(':'), 0, 0).toLower();
+    for (const char* framing :
+         {"host", "content-length", "transfer-encoding", "connection", "range"}) {
+        if (name == QLatin1String(framing)) {
+            *error =
+                QStringLiteral("--header cannot set %1").arg(line.section(QLatin1Char(':'), 0, 0));
+            return false;
+        }
+    }
+    return true;
 }
 
-// One line of progress: percent, speed and time left.
-QString progressText(TDClass& job) {
-    const SpeedMeter& speed = job.controller().speed();
-    const qint64 perSecond = std::max<qint64>(0, speed.average());
-    const QString rate = QLocale::c().formattedDataSize(perSecond, 1, QLocale::DataSizeIecFormat) +
-                         QStringLiteral("/s");
-    if (job.FileLength > 0) {
-        const int percent = static_cast<int>(100 * job.BytesRead / job.FileLength);
-        return QStringLiteral("%1%  %2  %3 left")
-            .arg(percent, 3)
-            .arg(rate, 12)
-            .arg(duration(speed.secondsLeft(job.FileLength - job.BytesRead)));
+// The password, asked for on the terminal without echo.
+QString askPassword(const QString& user) {
+    std::fprintf(stderr, "Password for %s: ", qPrintable(user));
+    std::fflush(stderr);
+    termios saved{};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
-    return QLocale::c().formattedDataSize(job.BytesRead, 1, QLocale::DataSizeIecFormat) +
-           QStringLiteral("  ") + rate;
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+    return password;
+}
+
+// The addresses of -i: one a line; blank lines and lines starting with '#' are passed over.
+bool readAddressList(const QString& path, QStringList* addresses, QString* error) {
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) *addresses << line;
+    }
+    return true;
 }
 
 // A rate as curl and wget take it: bytes per second, or with a suffix k, m or g (1024-based).
@@ -75,6 +110,11 @@ std::optional<qint64> parseRate(const QString& text) {
     return std::max<qint64>(1, static_cast<qint64>(value * unit));
 }
 
+struct Number {
+    const char* option;
+    int low, high;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,111 +124,142 @@ int main(int argc, char** argv) {
     TerminationSignals::ignoreFileSizeLimitSignal();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Downloads one file with several connections."));
+    parser.setApplicationDescription(kDescription);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({QStringLiteral("d"), QStringLiteral("Folder to save into (default: here)."),
-                      QStringLiteral("DIR")});
-    parser.addOption(
-        {QStringLiteral("o"), QStringLiteral("File name to save as."), QStringLiteral("NAME")});
-    parser.addOption(
-        {QStringLiteral("n"), QStringLiteral("Connections to use."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("limit-rate"),
-                      QStringLiteral("Download at most RATE bytes a second (k, m, g: KiB, MiB, "
-                                     "GiB)."),
-                      QStringLiteral("RATE")});
-    parser.addOption(
-        {QStringLiteral("q"), QStringLiteral("Print nothing but the saved file's path.")});
-    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The address to download."));
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) {
-        printError(QStringLiteral("exactly one address is needed (see --help)"));
-        return 2;
+    const auto option = [&parser](QStringList names, const char* help,
+                                  const char* value = nullptr) {
+        parser.addOption(QCommandLineOption(names, QString::fromUtf8(help),
+                                            value ? QString::fromLatin1(value) : QString()));
+    };
+    option({"d", "directory"}, "Folder to save into (default: the current folder).", "DIR");
+    option({"o", "output"}, "File name to save as; an existing file of that name is replaced.",
+           "NAME");
+    option({"n", "connections"}, "Connections per file, 1 to 64 (default: the settings').", "N");
+    option({"c", "continue"},
+           "Continue a file of that name that has no work file, from its size "
+           "(a complete one is left as it is).");
+    option({"checksum"},
+           "Verify the finished file: sha-256=HEX, sha-1=HEX or md5=HEX. A file "
+           "that differs is renamed NAME.unverified (exit status 3).",
+           "ALG=HEX");
+    option({"i", "input-file"}, "Download every address in FILE, one a line ('-': standard input).",
+           "FILE");
+    option({"j", "jobs"}, "Files downloaded at the same time with -i (default 1).", "N");
+    option({"limit-rate"},
+           "Download each file at most RATE bytes a second (k, m, g: KiB, MiB, GiB).", "RATE");
+    option({"tries"}, "Attempts per connection, 0 without limit (default: the settings').", "N");
+    option({"retry-wait"}, "Seconds between attempts (default: the settings').", "S");
+    option({"timeout"}, "Seconds without data before a connection is given up.", "S");
+    option({"U", "user-agent"}, "User-Agent to send.", "TEXT");
+    option({"referer"}, "Referer to send (default: the folder of the address).", "URL");
+    option({"header"}, "Header line to send with every request; may be repeated.", "'NAME: VALUE'");
+    option({"user"}, "User name for the server (the password: see above).", "NAME");
+    option({"password"}, "Ask for the password on the terminal (unless VANTREL_PASSWORD is set).");
+    option({"q", "quiet"}, "Print nothing but the saved files' paths (and errors).");
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("Addresses to download."),
+                                 QStringLiteral("URL..."));
+    const auto usage = [](const QString& text) {
+        printError(text + QStringLiteral(" (see --help)"));
+        return GetRun::kUsage;
+    };
+    // A wrong command line ends with its own status (2), not the parser's.
+    if (!parser.parse(QCoreApplication::arguments())) return usage(parser.errorText());
+    if (parser.isSet("help")) parser.showHelp(GetRun::kDone);
+    if (parser.isSet("version")) parser.showVersion();
+    int numbers[5] = {0, 1, -1, -1, -1};  // connections, jobs, tries, retry-wait, timeout
+    const Number bounds[5] = {{"connections", 1, TDClass::kMaxThreads},
+                              {"jobs", 1, 64},
+                              {"tries", 0, 1000000},
+                              {"retry-wait", 0, 10000},
+                              {"timeout", 1, 10000}};
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromLatin1(bounds[i].option);
+        if (!parser.isSet(name)) continue;
+        bool ok = false;
+        numbers[i] = parser.value(name).toInt(&ok);
+        if (!ok || numbers[i] < bounds[i].low || numbers[i] > bounds[i].high)
+            return usage(QStringLiteral("--%1 takes a number from %2 to %3")
+                             .arg(name)
+                             .arg(bounds[i].low)
+                             .arg(bounds[i].high));
     }
+
+    qint64 speedLimit = 0;
+    if (parser.isSet("limit-rate")) {
+        const std::optional<qint64> rate = parseRate(parser.value("limit-rate"));
+        if (!rate) return usage(QStringLiteral("--limit-rate takes a rate such as 500k or 2m"));
+        speedLimit = *rate;
+    }
+
+    QStringList addresses = parser.positionalArguments();
+    QString error;
+    if (parser.isSet("input-file") &&
+        !readAddressList(parser.value("input-file"), &addresses, &error)) {
+        printError(error);
+        return GetRun::kFailed;
+    }
+    if (addresses.isEmpty()) return usage(QStringLiteral("an address is needed"));
+    const bool single = addresses.size() == 1;
+    if (!single && parser.isSet("output")) return usage(QStringLiteral("-o names one file only"));
+    std::optional<ExpectedChecksum> checksum;
+    if (parser.isSet("checksum")) {
+        if (!single) return usage(QStringLiteral("--checksum checks one file only"));
+        checksum = ExpectedChecksum::parse(parser.value("checksum"), &error);
+        if (!checksum) return usage(error);
+    }
+    const QStringList headers = parser.values("header");
+    for (const QString& header : headers)
+        if (!acceptableHeader(header, &error)) return usage(error);
+    if (parser.isSet("password") && !parser.isSet("user"))
+        return usage(QStringLiteral("--password goes with --user"));
 
     // The user's settings (read, never written back), so the defaults match the desktop
-    // program's. A name given with -o is the user's: a file of that name is replaced, and a
-    // work file of that name is resumed whoever started it.
-    const bool overwrite = parser.isSet(QStringLiteral("o"));
+    // program's; the command line decides for this run. A name given with -o is the user's:
+    // a file of that name is replaced, and a work file of that name is resumed whoever
+    // started it.
     UserSettings settings;
-    QString error;
-    if (!settings.load({}, &error, [overwrite](TDataRec& record) {
-            if (overwrite) record.OverwriteMode = 1;
+    if (!settings.load({}, &error, [&](TDataRec& record) {
+            if (parser.isSet("output")) record.OverwriteMode = 1;
+            if (numbers[2] >= 0) record.Attempts = numbers[2];
+            if (numbers[3] >= 0) record.PauseBetweenReconnect = numbers[3];
+            if (numbers[4] >= 0) record.HTTPTimeOut = record.FTPTimeOut = numbers[4];
+            if (parser.isSet("user-agent")) record.UserAgent = parser.value("user-agent");
         })) {
         printError(error);
-        return 1;
+        return GetRun::kFailed;
     }
 
-    SingleDownload::Options options;
-    options.url = parser.positionalArguments().first();
-    options.folder = QDir(parser.isSet(QStringLiteral("d")) ? parser.value(QStringLiteral("d"))
-                                                            : QDir::currentPath())
-                         .absolutePath();
-    options.name = parser.value(QStringLiteral("o"));
-    options.threads = CurrentSettings()->DefThreads;
-    if (parser.isSet(QStringLiteral("n"))) {
-        bool ok = false;
-        options.threads = parser.value(QStringLiteral("n")).toInt(&ok);
-        if (!ok || options.threads < 1 || options.threads > TDClass::kMaxThreads) {
-            printError(QStringLiteral("-n takes a number from 1 to %1").arg(TDClass::kMaxThreads));
-            return 2;
-        }
+    QString password;
+    if (parser.isSet("user")) {
+        password = qEnvironmentVariable("VANTREL_PASSWORD");
+        if (password.isEmpty() && parser.isSet("password"))
+            password = askPassword(parser.value("user"));
+    }
+    QList<SingleDownload::Options> downloads;
+    for (const QString& address : addresses) {
+        SingleDownload::Options options;
+        options.url = address;
+        options.folder =
+            QDir(parser.isSet("directory") ? parser.value("directory") : QDir::currentPath())
+                .absolutePath();
+        options.name = parser.value("output");
+        options.threads = numbers[0] > 0 ? numbers[0] : CurrentSettings()->DefThreads;
+        options.userName = parser.value("user");
+        options.password = password;
+        options.referer = parser.value("referer");
+        options.extraHeaders = headers;
+        options.continueExisting = parser.isSet("continue");
+        options.speedLimit = speedLimit;
+        downloads << options;
     }
 
-    qint64 limit = 0;
-    if (parser.isSet(QStringLiteral("limit-rate"))) {
-        const std::optional<qint64> rate = parseRate(parser.value(QStringLiteral("limit-rate")));
-        if (!rate) {
-            printError(QStringLiteral("--limit-rate takes a rate such as 500k or 2m"));
-            return 2;
-        }
-        limit = *rate;
-    }
-
-    SingleDownload download(options);
-    download.job().SpeedLimit = limit;
-    const bool quiet = parser.isSet(QStringLiteral("q"));
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    QTimer progress;
-    QElapsedTimer sinceLine;
-    sinceLine.start();
-    QObject::connect(&progress, &QTimer::timeout, [&] {
-        TDClass& job = download.job();
-        if (quiet || !job.Running()) return;
-        if (terminal) {
-            std::fprintf(stderr, "\r%s\033[K", qPrintable(progressText(job)));
-        } else if (sinceLine.elapsed() >= 5000) {
-            sinceLine.restart();
-            std::fprintf(stderr, "%s\n", qPrintable(progressText(job)));
-        }
-    });
-    progress.start(250);
-
-    int stopSignal = 0;
+    GetRun run(downloads, numbers[1], checksum,
+               {parser.isSet("quiet"), ::isatty(STDERR_FILENO) == 1});
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, [&](int signalNumber) {
-        if (stopSignal == 0) stopSignal = signalNumber;
-        download.stop();
-    });
-    QObject::connect(&download, &SingleDownload::finished, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-
-    if (!download.start()) {
-        printError(download.error());
-        return 1;
-    }
+    QObject::connect(&termination, &TerminationSignals::received, &run, &GetRun::stop);
+    QObject::connect(&run, &GetRun::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    run.start();
     app.exec();
-    if (terminal && !quiet) std::fputs("\r\033[K", stderr);
-
-    switch (download.result()) {
-        case SingleDownload::Result::kComplete:
-            std::printf("%s\n", qPrintable(download.finishedPath()));
-            return 0;
-        case SingleDownload::Result::kStopped:
-            return stopSignal ? 128 + stopSignal : 1;
-        default:
-            printError(download.error());
-            return stopSignal ? 128 + stopSignal : 1;
-    }
+    return run.exitCode();
 }

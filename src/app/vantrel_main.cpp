@@ -14,7 +14,11 @@
 #include "gui/capture_windows.h"
 #include "gui/drop_box.h"
 #include "gui/main_window.h"
+#include "gui/second_ticker.h"
+#include "gui/splash.h"
+#include "gui/theme_icons.h"
 #include "gui/widget_user_interface.h"
+#include "gui/window_front_end.h"
 #include "platform/instance_client.h"
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
@@ -155,12 +159,21 @@ int runHeadless(int argc, char** argv, const CommandLine& commandLine, const QSt
 int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const QString& folder) {
     QApplication app(argc, argv);
     nameApplication();
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(ThemeIcons::application());
+    // The window hides into the tray: closing it is not the end of the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     InstanceServer server;
     int status = 0;
     if (!claim(server, commandLine, folder, true, &status)) return status;
 
     WidgetUserInterface ui;
     AppController core(ui);
+    // The splash shows while the download list loads.
+    SecondTicker splashTicker;
+    StartupSplash splash(splashTicker);
+    QObject::connect(&core, &AppController::settingsLoaded, &splash,
+                     &StartupSplash::showIfWanted);
     QString error;
     if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
         printError(error);
@@ -173,7 +186,8 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
         return core.shutDown(&error) ? 0 : (printError(error), 1);
     }
 
-    // Closed or asked to end: everything stops and reaches the disk, then it is saved.
+    // The window ended the program (Exit, the session's end, SIGTERM): everything stops and
+    // reaches the disk, then it is saved.
     int exitStatus = 0;
     bool ending = false;
     const auto end = [&] {
@@ -185,22 +199,18 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
             app.exit(exitStatus);
         });
     };
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, end);
-    app.setQuitOnLastWindowClosed(false);
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, end);
+    WindowFrontEnd front(core, ui);
+    QObject::connect(&front, &WindowFrontEnd::finished, &app, end);
     QObject::connect(&core, &AppController::quitRequested, &app,
                      [&app](int wanted) { app.exit(wanted); });
-
-    MainWindow window(core);
-    ui.setMainWindow(&window);
     CaptureWindows capture(core);
     capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
     capture.mainWindowCommand = [&ui](int command) {
         if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
     };
     ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
-    window.show();
+    front.show();
+    splash.startUpDone();
     capture.start();
     core.becomeReady(commandLine);
     const int result = app.exec();

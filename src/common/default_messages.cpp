@@ -76,6 +76,8 @@ const char* const kDefaultMessages[MessageTable::kBuiltInCount] = {
     // 60-69
     "Multiple files selected",
     "and this file from the disk",
+    // One message on two lines.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "File '%s' has been downloaded successfuly. Do you want to delete this link from the projects "
     "list",
     "Do you want to delete file '%s' from the projects list?",

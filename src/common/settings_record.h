@@ -111,8 +111,8 @@ struct TDataRec {
 
     // Confirmations: items 1 to 17 (index 0 and 6 unused). Character 1 is the remembered
     // answer ("0" ask, "1" Yes, "2" No), characters 2 to 4 the buttons it may remember.
-    std::array<QString, 18> cnfArrayItem{"",   "01",  "012", "01", "01", "01", "",    "01", "01",
-                                         "01", "012", "01",  "01", "01", "01", "012", "012"};
+    std::array<QString, 18> cnfArrayItem{"",   "01",  "012", "01", "01", "01", "",   "01",  "01",
+                                         "01", "012", "01",  "01", "01", "01", "01", "012", "012"};
     int cnfTimeOut = 30;
 
     // Display.

@@ -76,6 +76,7 @@ bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& set
     worker.Referer =
         job.RefererType == 1 ? FolderReferer(worker.GetURL()) : SplitLogin(job.Referer).address;
     worker.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job.CustomHeaders.toLatin1()));
+    worker.ExtraHeaders = job.ExtraHeaders;
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "engine/index_sections.h"
 #include "engine/work_file_layout.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -20,6 +23,7 @@ struct DiskWriter::Op {
     std::shared_ptr<Channel> channel;
     qint64 position = 0;  // kWrite: file position; kReserve: data end
     bool knownSize = true;
+    bool remove = false;  // kClose: the file goes too
     Piece piece;
     TMapClass received;
     IndexRequest index;
@@ -37,6 +41,8 @@ namespace {
 constexpr auto kSyncInterval = std::chrono::seconds(1);
 // A file of unknown size grows by whole steps of this.
 constexpr qint64 kGrowthStep = 320 * 1024;
+// The disk is reserved this far ahead of where data is written, per section.
+constexpr qint64 kReserveStep = 16 * 1024 * 1024;
 
 bool writeFully(int fd, const char* data, qint64 length, qint64 position, int* error) {
     if (writeAllAt(fd, data, length, position)) return true;
@@ -55,6 +61,24 @@ bool allocate(int fd, qint64 size, int* error) {
     if (::fstat(fd, &st) == 0 && st.st_size >= size) return true;
     if (::ftruncate(fd, size) == 0) return true;
     *error = errno;
+    return false;
+}
+
+// Whether the disk can take the rest of a file of `size` bytes: what it has allocated already
+// counts. A server's claim of a size no disk here can hold is refused before anything is
+// written, with the numbers.
+bool roomFor(int fd, qint64 size, int* error, QString* reason) {
+    struct stat st {};
+    struct statvfs disk {};
+    if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &disk) != 0) return true;  // nothing to tell
+    const qint64 needed = size - qint64(st.st_blocks) * 512;
+    const auto free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    if (needed <= free) return true;
+    *error = ENOSPC;
+    *reason = systemErrorText(ENOSPC) +
+              QStringLiteral(": the file needs %1 bytes more, the disk has %2 free")
+                  .arg(needed)
+                  .arg(free);
     return false;
 }
 
@@ -124,8 +148,10 @@ void DiskWriter::saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest
     enqueue(std::move(op));
 }
 
-void DiskWriter::close(const std::shared_ptr<Channel>& channel) {
-    enqueue({Op::Kind::kClose, channel});
+void DiskWriter::close(const std::shared_ptr<Channel>& channel, bool remove) {
+    Op op{Op::Kind::kClose, channel};
+    op.remove = remove;
+    enqueue(std::move(op));
 }
 
 void DiskWriter::enqueue(Op op) {
@@ -209,15 +235,22 @@ void DiskWriter::notify(const std::shared_ptr<Channel>& channel,
 void DiskWriter::perform(Op& op) {
     Channel& channel = *op.channel;
     int error = 0;
+    QString reason;  // when the system's text for `error` would not say it
     bool ok = true;
     const bool writing = writingEnabled_;
     switch (op.kind) {
-        case Op::Kind::kOpen:
-            channel.fd_ = ::open(QFile::encodeName(channel.path_).constData(),
-                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            ok = channel.fd_ >= 0;
-            if (!ok) error = errno;
+        case Op::Kind::kOpen: {
+            // Never through a link planted at the name, never into anything but a file.
+            const RegularFile file =
+                openRegularFile(channel.path_, O_RDWR, Creation::kCreateWhenMissing);
+            channel.fd_ = file.fd;
+            ok = file.ok();
+            if (!ok) {
+                error = file.error;
+                reason = file.reason;
+            }
             break;
+        }
         case Op::Kind::kReserve:
             if (channel.failed_) break;
             // What an earlier run left in the page cache counts once it is on the disk.
@@ -230,17 +263,20 @@ void DiskWriter::perform(Op& op) {
             }
             channel.knownSize_ = op.knownSize;
             channel.indexAreaSize_ =
-                std::max<qint64>(channel.indexAreaSize_, WorkFileLayout::kAreaStep);
+                std::max(channel.indexAreaSize_,
+                         WorkFileLayout::indexAreaSizeWithRecordFor(channel.indexText_.size()));
             if (op.knownSize) {
+                // The file takes its whole size at once, sparse; the disk is reserved in steps
+                // ahead of the data (reserveAhead), never far beyond what arrived. A file of
+                // another size before (it changed on the server) is cut: the trailer goes to
+                // the new end.
                 channel.dataEnd_ = op.position;
-                ok =
-                    !writing || allocate(channel.fd_, op.position + channel.indexAreaSize_, &error);
-                // A file of another size before (it changed on the server): the trailer goes
-                // to the new end.
-                struct stat st {};
-                if (ok && writing && ::fstat(channel.fd_, &st) == 0 &&
-                    st.st_size > op.position + channel.indexAreaSize_ &&
-                    ::ftruncate(channel.fd_, op.position + channel.indexAreaSize_) != 0) {
+                channel.allocated_ = op.received;
+                channel.recordNext_ = -1;  // until the index is written at the new end
+                const qint64 fileSize = op.position + channel.indexAreaSize_;
+                if (writing && !roomFor(channel.fd_, fileSize, &error, &reason)) {
+                    ok = false;
+                } else if (writing && ::ftruncate(channel.fd_, fileSize) != 0) {
                     ok = false;
                     error = errno;
                 }
@@ -258,7 +294,9 @@ void DiskWriter::perform(Op& op) {
                     error = EINVAL;
                 } else {
                     ok = (end <= channel.dataEnd_ || channel.prepareFor(end, &error)) &&
-                         writeFully(channel.fd_, op.piece.data(), length, op.position, &error);
+                         channel.reserveAhead(op.position, end, &error) &&
+                         writeFully(channel.fd_, op.piece.data(), length, op.position, &error) &&
+                         channel.recordPiece(op.position, length, &error);
                 }
             }
             if (ok && !channel.failed_) channel.written_.Add(length, op.position);
@@ -288,6 +326,7 @@ void DiskWriter::perform(Op& op) {
             // A background sync still running holds its own descriptor.
             if (channel.fd_ >= 0) ::close(channel.fd_);
             channel.fd_ = -1;
+            if (op.remove && writing) ::unlink(QFile::encodeName(channel.path_).constData());
             notify(op.channel, [](Listener& l) {
                 if (l.closed) l.closed();
             });
@@ -295,7 +334,7 @@ void DiskWriter::perform(Op& op) {
         }
     }
     if (!ok && !channel.failed_.exchange(true)) {
-        const QString text = systemErrorText(error);
+        const QString text = reason.isEmpty() ? systemErrorText(error) : reason;
         notify(op.channel, [error, text](Listener& l) {
             if (l.failed) l.failed(error, text);
         });
@@ -322,22 +361,44 @@ QByteArray DiskWriter::Channel::composeIndex(const IndexRequest& request) const 
         std::lock_guard lock(syncState_);
         durable = durable_;
     }
+    qint64 remaining = 0;
     for (const Section& section : request.sections) {
         // On the disk: the part of the section that the last sync saw whole, from its base.
         const qint64 onDisk = durable.FirstMissing(section.base - section.offset) + section.offset;
-        writeTaskSection(
-            index,
-            {section.name, std::min(onDisk, section.handedOver), section.end, section.offset},
-            section.handedOver);
+        const qint64 start = std::min(onDisk, section.handedOver);
+        writeTaskSection(index, {section.name, start, section.end, section.offset},
+                         section.handedOver);
+        remaining += std::max<qint64>(0, section.end - start + 1);
     }
+    // What the index claims as received is what its sections leave, so a reader can check it.
+    const qint64 size = index.ReadNumber(TIndFile::kFileSection, u"Size", -1);
+    if (size > 0) index.WriteNumber(TIndFile::kFileSection, u"BytesRead", size - remaining);
     return index.EmbeddedText();
+}
+
+bool DiskWriter::Channel::reserveAhead(qint64 first, qint64 end, int* error) {
+    if (!knownSize_ || !reserving_ || allocated_.Classify(first, end - 1) == TMapClass::kReceived)
+        return true;
+    const qint64 until = std::min(dataEnd_, std::max(end, first + kReserveStep));
+    if (::fallocate(fd_, 0, first, until - first) != 0) {
+        // Without fallocate the file stays sparse, as written data makes it.
+        if (errno == EOPNOTSUPP || errno == ENOSYS) {
+            reserving_ = false;
+            return true;
+        }
+        *error = errno;
+        return false;
+    }
+    allocated_.Add(until - first, first);
+    return true;
 }
 
 bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {
     // An unknown size grows in steps that widen with the data, and the index moves behind.
     qint64 dataEnd = dataEnd_;
     if (end > dataEnd) dataEnd += (end / kGrowthStep + 1) * kGrowthStep;
-    indexAreaSize_ = std::max<qint64>(indexAreaSize_, WorkFileLayout::kAreaStep);
+    indexAreaSize_ =
+        std::max(indexAreaSize_, WorkFileLayout::indexAreaSizeWithRecordFor(indexText_.size()));
     if (::ftruncate(fd_, dataEnd + indexAreaSize_) != 0) {
         *error = errno;
         return false;
@@ -348,13 +409,28 @@ bool DiskWriter::Channel::prepareFor(qint64 end, int* error) {
 
 bool DiskWriter::Channel::writeIndexArea(int* error) {
     // The area only grows: the trailer must stay in the file's last 16 bytes.
-    const qint64 needed = WorkFileLayout::indexAreaSizeFor(indexText_.size());
+    const qint64 needed = WorkFileLayout::indexAreaSizeWithRecordFor(indexText_.size());
     if (needed > indexAreaSize_) {
         if (!allocate(fd_, dataEnd_ + needed, error)) return false;
         indexAreaSize_ = needed;
     }
     const QByteArray area = WorkFileLayout::encodeIndexArea(indexText_, dataEnd_, indexAreaSize_);
-    return writeFully(fd_, area.constData(), area.size(), dataEnd_, error);
+    if (!writeFully(fd_, area.constData(), area.size(), dataEnd_, error)) return false;
+    // The record behind it starts empty; a file of unknown size keeps none (it cannot resume).
+    recordNext_ = knownSize_ ? dataEnd_ + WorkFileLayout::recordStart(indexText_.size()) : -1;
+    recordEnd_ = dataEnd_ + indexAreaSize_ - WorkFileLayout::kTrailerSize;
+    textCrc_ = quint32(::crc32(::crc32(0L, Z_NULL, 0),
+                               reinterpret_cast<const Bytef*>(indexText_.constData()),
+                               uInt(indexText_.size())));
+    return true;
+}
+
+bool DiskWriter::Channel::recordPiece(qint64 position, qint64 length, int* error) {
+    if (recordNext_ < 0 || recordNext_ + WorkFileLayout::kRecordSize > recordEnd_) return true;
+    const QByteArray record = WorkFileLayout::encodeWrittenPiece(textCrc_, position, length);
+    if (!writeFully(fd_, record.constData(), record.size(), recordNext_, error)) return false;
+    recordNext_ += record.size();
+    return true;
 }
 
 }  // namespace vantrel

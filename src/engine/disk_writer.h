@@ -27,7 +27,9 @@ namespace vantrel {
 // the data path never waits for the disk. Every index written claims two things per section:
 // what has reached the disk ("Start", safe across a power cut) and what has been written to
 // the file ("Written", safe across a crash of the program, valid while the machine has not
-// restarted). An index never claims a byte the file does not hold.
+// restarted). Behind the index, every piece written is recorded as well, so that a crash of
+// the program loses only what had not reached the file yet (WorkFileLayout). An index never
+// claims a byte the file does not hold.
 class DiskWriter : public QObject {
     Q_OBJECT
 
@@ -70,10 +72,11 @@ public:
     // happens in order; a failure skips the rest until close().
     std::shared_ptr<Channel> open(const QString& path, Listener listener);
 
-    // Makes room for `dataEnd` bytes of data plus the index area: allocated at once with
-    // fallocate (a sparse size where the file system cannot), never by writing data bytes.
-    // With `knownSize` false the data area grows as data arrives. `received` is what the file
-    // holds already (from an earlier run); it is made durable first.
+    // Makes the file `dataEnd` bytes of data plus the index area long (sparse), after checking
+    // that the disk has room for it; the disk is then allocated in steps ahead of the data as
+    // it is written (fallocate), never by writing data bytes. With `knownSize` false the data
+    // area grows as data arrives. `received` is what the file holds already (from an earlier
+    // run); it is made durable first.
     void reserve(const std::shared_ptr<Channel>& channel, qint64 dataEnd, bool knownSize,
                  const TMapClass& received);
     void write(const std::shared_ptr<Channel>& channel, qint64 position, Piece piece);
@@ -81,8 +84,9 @@ public:
     PiecePool& pool() { return pool_; }
     // Writes the index behind the data, after everything queued before.
     void saveIndex(const std::shared_ptr<Channel>& channel, IndexRequest request);
-    // Closes the file once everything before is written; `closed` follows.
-    void close(const std::shared_ptr<Channel>& channel);
+    // Closes the file once everything before is written; `closed` follows. With `remove` the
+    // file goes too: a run that received nothing gives its reservation back.
+    void close(const std::shared_ptr<Channel>& channel, bool remove = false);
 
     // With writing off, pieces are counted as written without touching the disk.
     void setWritingEnabled(bool on) { writingEnabled_ = on; }
@@ -131,6 +135,10 @@ private:
     friend class DiskWriter;
 
     bool prepareFor(qint64 end, int* error);
+    // Allocates the disk for [first, end) and a step beyond, unless it is allocated already.
+    bool reserveAhead(qint64 first, qint64 end, int* error);
+    // Appends the piece just written to the record behind the index (while there is room).
+    bool recordPiece(qint64 position, qint64 length, int* error);
     bool writeIndexArea(int* error);
     QByteArray composeIndex(const IndexRequest& request) const;
     bool syncNow(int* error);
@@ -147,7 +155,14 @@ private:
     qint64 dataEnd_ = 0;
     qint64 indexAreaSize_ = 0;
     QByteArray indexText_;
-    TMapClass written_;  // work-file positions written in this file
+    // Where the next record of a written piece goes (-1: none until the index is written),
+    // the end of their room, and the check value of the index text they follow.
+    qint64 recordNext_ = -1;
+    qint64 recordEnd_ = 0;
+    quint32 textCrc_ = 0;
+    TMapClass written_;      // work-file positions written in this file
+    TMapClass allocated_;    // work-file positions reserved on the disk
+    bool reserving_ = true;  // the file system allocates ahead (fallocate)
     std::chrono::steady_clock::time_point lastSyncRequest_{};
 
     // Shared with the sync thread.

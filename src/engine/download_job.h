@@ -77,7 +77,8 @@ public:
     QString Referer;
     quint8 RefererType = 1;  // 1: computed from the address at every connection start
     QString UserName, Password;
-    QString CustomHeaders;  // Base64, decoded when handed to a connection
+    QString CustomHeaders;     // Base64, decoded when handed to a connection
+    QStringList ExtraHeaders;  // "Name: value" lines added to every request (not saved)
     QString PostData;
     QString CustomCookie;
     QString ContentType;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file_move.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -92,8 +93,9 @@ bool inflateAll(int in, int out, qint64 maxOutputBytes, QString* error) {
 
 bool gunzipFile(const QString& source, const QString& target, qint64 maxOutputBytes,
                 QString* error) {
-    UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return fail(error, systemErrorText(errno));
+    const RegularFile opened = openRegularFile(source, O_RDONLY, Creation::kExisting);
+    UniqueFd in(opened.fd);
+    if (!in.valid()) return fail(error, opened.reason);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail(error, systemErrorText(errno));
 

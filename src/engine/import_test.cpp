@@ -16,6 +16,7 @@
 #include "engine/job_index.h"
 #include "engine/segment_controller.h"
 #include "engine/work_file_layout.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 #include "protocols/http_client.h"
 #include "protocols/http_response_header.h"
@@ -196,11 +197,13 @@ bool ImportTest::makeResumable() {
     }
     const QByteArray area =
         WorkFileLayout::encodeIndexArea(index.EmbeddedText(), size, WorkFileLayout::kAreaStep);
-    const UniqueFd fd(::open(QFile::encodeName(work).constData(), O_WRONLY | O_CLOEXEC));
-    if (!fd.valid() || !writeAllAt(fd.get(), area.constData(), area.size(), size)) {
-        const int writeError = errno;
-        job_.ErrorText =
-            Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") + systemErrorText(writeError);
+    const RegularFile opened = openRegularFile(work, O_WRONLY, Creation::kExisting);
+    const UniqueFd fd(opened.fd);
+    QString reason = opened.reason;
+    if (fd.valid() && !writeAllAt(fd.get(), area.constData(), area.size(), size))
+        reason = systemErrorText(errno);
+    if (!reason.isEmpty()) {
+        job_.ErrorText = Msg(68) + QLatin1Char(' ') + work + QStringLiteral(", ") + reason;
         return false;
     }
     job_.controller().markReceived(have);

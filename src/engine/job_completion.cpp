@@ -23,6 +23,7 @@
 #include "engine/gzip_file.h"
 #include "engine/rename_later_queue.h"
 #include "engine/unique_free_name.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 #include "protocols/protocol.h"
 
@@ -43,11 +44,15 @@ bool existsOrDangles(const QString& path) {
 // Cuts the work file where its data ends (never makes it longer). A missing file is an
 // error, except for an empty download, which never wrote one.
 bool cutWorkFile(const QString& path, qint64 at, qint64 fileLength, QString* reason) {
-    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-    if (fileLength == 0) flags |= O_CREAT;
-    const UniqueFd fd(::open(QFile::encodeName(path).constData(), flags, 0644));
+    const RegularFile opened = openRegularFile(
+        path, O_RDWR, fileLength == 0 ? Creation::kCreateWhenMissing : Creation::kExisting);
+    const UniqueFd fd(opened.fd);
+    if (!fd.valid()) {
+        *reason = opened.reason;
+        return false;
+    }
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 ||
+    if (::fstat(fd.get(), &st) != 0 ||
         (at >= 0 && at < st.st_size && ::ftruncate(fd.get(), at) != 0)) {
         *reason = systemErrorText(errno);
         return false;
@@ -62,9 +67,9 @@ qint64 unpackLimit(const QString& folder) {
 }
 
 QDateTime fileTimeFor(const CompletionRequest& request) {
-    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = QDateTime::currentDateTime();
     if (!request.fileDateFromServer || !(request.fileDateTime > 0)) return now;
-    const QDateTime server = dateTimeFromOle(request.fileDateTime);
+    QDateTime server = dateTimeFromOle(request.fileDateTime);
     if (!server.isValid() || server > now.addSecs(kFutureToleranceSecs)) return now;
     return server;
 }
@@ -178,7 +183,8 @@ CompletionOutcome JobCompletion::DClassComplete(const CompletionRequest& request
         WriteProgramLog(QStringLiteral("Error setting the file time: ") + reason);
 
     WriteProgramLog(QStringLiteral("Ok. Description..."));
-    if (request.describe) {
+    // Only a file that is in place is described.
+    if (request.describe && outcome.state == CompletionOutcome::State::kDone) {
         if (!isSafeFileName(request.descriptionFileName))
             outcome.descriptionError = QStringLiteral("unsafe description file name");
         else

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "common/letter_pair_codec.h"
 #include "common/settings_record.h"
@@ -11,6 +12,7 @@
 #include "engine/download_job.h"
 #include "engine/line_break_codec.h"
 #include "engine/work_file_layout.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -35,14 +37,26 @@ std::pair<QString, QString> decodeLogin(const QString& pairs) {
 JobIndex JobIndex::read(const TDClass& job) {
     JobIndex result;
     const QString path = job.WorkFilePath();
-    if (const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-        fd.valid()) {
+    const RegularFile opened = openRegularFile(path, O_RDONLY, Creation::kExisting);
+    if (!opened.ok() && opened.error != ENOENT)
+        result.problem = path + QStringLiteral(": ") + opened.reason;
+    // The same machine since the index was written: what was written to the file is in it.
+    const QString boot = DiskWriter::bootId();
+    const auto sameBoot = [&boot](const TIndFile& saved) {
+        return !boot.isEmpty() && saved.ReadText(kFile, u"BootID") == boot;
+    };
+    TMapClass writtenSince;  // pieces recorded behind the index
+    if (const UniqueFd fd(opened.fd); fd.valid()) {
         struct stat st {};
-        ::fstat(fd.get(), &st);
+        if (::fstat(fd.get(), &st) != 0) st.st_size = 0;
+        const auto readAt = WorkFileLayout::readerOf(fd.get());
         WorkFileLayout::EmbeddedIndex embedded =
-            WorkFileLayout::readEmbeddedIndex(WorkFileLayout::readerOf(fd.get()), st.st_size);
+            WorkFileLayout::readEmbeddedIndex(readAt, st.st_size);
         if (embedded.area.found()) {
             result.found = true;
+            if (sameBoot(embedded.index))
+                for (const auto& [first, end] : WorkFileLayout::readWrittenPieces(readAt, embedded))
+                    writtenSince.Add(end - first, first);
             result.index = std::move(embedded.index);
         } else if (embedded.area.status != WorkFileLayout::AreaStatus::kNoTrailer) {
             result.problem = path + QStringLiteral(": ") + embedded.area.error;
@@ -56,12 +70,15 @@ JobIndex JobIndex::read(const TDClass& job) {
     }
     if (!result.found) return result;
 
-    // The same machine since the index was written: what was written to the file is in it.
-    const QString boot = DiskWriter::bootId();
-    const bool sameBoot = !boot.isEmpty() && result.index.ReadText(kFile, u"BootID") == boot;
     result.size = result.index.ReadNumber(kFile, u"Size", -1);
-    result.sections =
-        readTaskSections(result.index, result.size, result.external, job.NamePrefix(), sameBoot);
+    result.sections = readTaskSections(result.index, result.size, result.external, job.NamePrefix(),
+                                       sameBoot(result.index));
+    advanceOverWritten(result.sections, writtenSince, result.size);
+    // Without a size (a download of unknown length) there is nothing to resume, and nothing
+    // is damaged either.
+    if (!result.sections.ok && result.size > 0)
+        result.problem =
+            (result.external ? job.IndexFile : path) + QStringLiteral(": ") + result.sections.error;
     return result;
 }
 

@@ -37,8 +37,9 @@ public:
     qint64 room() const { return capacity_ - size_; }
     // Counts `length` bytes written into the free room.
     void commit(qint64 length) { size_ += length; }
+    // The bytes may lie in the free room itself (read there, then partly skipped).
     void append(const char* bytes, qint64 length) {
-        std::memcpy(freeRoom(), bytes, static_cast<size_t>(length));
+        std::memmove(freeRoom(), bytes, static_cast<size_t>(length));
         commit(length);
     }
     void clear() { size_ = 0; }

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "common/message_table.h"
 #include "common/ole_date.h"
@@ -42,9 +44,22 @@ constexpr qint64 kFirstRequestSpan = 1024 * 1024;
 // The index is saved this often while data arrives (the data it claims was written first).
 constexpr int kTickMs = 250;
 constexpr int kTicksPerSecond = 1000 / kTickMs;
-// ... and after this much data, whichever comes first: at full speed a quarter of a second is
-// a lot of data to fetch again after a crash.
+// ... and after this much data, whichever comes first. (Pieces written in between are recorded
+// behind the index as they are written.)
 constexpr qint64 kCheckpointBytes = 32 * 1024 * 1024;
+// Received bytes wait at most this long in a connection's piece before they go to the disk.
+constexpr qint64 kMaxBufferAgeMs = 20;
+// The end of the download: rates are taken over this much time, a connection without data
+// for kSilentMs is taken over by a race, and no section of less than kTailFloor bytes, or
+// that ends within kMinTakeoverSeconds, is taken over at all.
+constexpr qint64 kRateIntervalMs = 200;
+constexpr qint64 kSilentMs = 2500;
+constexpr qint64 kTailFloor = 256 * 1024;
+constexpr double kMinTakeoverSeconds = 1.0;
+// A taken-over connection keeps at least what it fetches while its helper connects.
+constexpr double kHelperStartSeconds = 0.5;
+// A rest too small to halve is raced by a helper this many times faster than its connection.
+constexpr double kFarSlower = 8;
 
 QString text(const QByteArray& value) {
     return QString::fromLatin1(value);
@@ -56,7 +71,12 @@ SegmentController::SegmentController(TDClass& job, QObject* parent)
     : QObject(parent),
       job_(job),
       writer_(&DiskWriter::shared()),
-      factory_([] { return std::make_unique<THTTPClient>(); }) {
+      factory_([] { return std::make_unique<THTTPClient>(); }),
+      clock_([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {
     tick_.setInterval(kTickMs);
     connect(&tick_, &QTimer::timeout, this, &SegmentController::tick);
 }
@@ -127,6 +147,8 @@ void SegmentController::stopRun(std::function<void()> done) {
     // complete one needs no index: completion cuts it off.
     const bool complete = job_.FileLength >= 0 ? job_.BytesRead >= job_.FileLength : endedCleanly_;
     if (keepData && job_.BytesRead > 0 && !complete) checkpoint(true);
+    // A run that received nothing leaves nothing: its reservation is given back.
+    const bool nothingReceived = !complete && job_.BytesRead == 0 && map_.isEmpty();
     HTTPs.clear();
     held_.clear();
     job_.HTTPWrk = 0;
@@ -135,7 +157,7 @@ void SegmentController::stopRun(std::function<void()> done) {
         return;
     }
     stopDone_ = std::move(done);
-    writer_->close(channel_);
+    writer_->close(channel_, nothingReceived);
 }
 
 // --- Connections ----------------------------------------------------------------------------
@@ -227,6 +249,8 @@ void SegmentController::startConnection(TVTClient& c, bool start) {
         w.SetRegetTo(std::max<qint64>(
             c.NextPos, end < 0 ? c.NextPos + span - 1 : std::min(end, c.NextPos + span - 1)));
     c.reportedPos = c.NextPos;
+    c.streamPos = c.NextPos;
+    c.lastDataMs = clock_();
     w.SizeLimit = 0;
     // Ranges of a file already begun carry its validator: a changed file is sent whole.
     w.IfRange = job_.flStarted || resumedRun_ ? validator_ : QString();
@@ -313,21 +337,22 @@ void SegmentController::firstAnswer(TVTClient& c) {
         }
         name = safeFileName(name, settings->DefFileName);
         if (name != job_.FName) {
-            if (job_.NameTaken(name)) {
-                if (settings->OverwriteMode == 3) {
-                    job_.ErrorText = withLineBreaks(Msg(192));
-                    job_.StatusKind = JobStatus::kErrorStopped;
-                    job_.Stop();
-                    return;
-                }
-                if (settings->OverwriteMode == 2) {
-                    name = UniqueFreeName(job_.FFolder, name, job_.WorkFileExtension);
-                    log(c.name(), 54, 0, Msg(282));
-                }
+            if (settings->OverwriteMode == 2 && job_.NameTaken(name)) {
+                name = UniqueFreeName(job_.FFolder, name, job_.WorkFileExtension);
+                log(c.name(), 54, 0, Msg(282));
             }
             job_.FName = name;
         }
         job_.flNameChanged = true;
+    }
+    // A file of that name, finished or not, is never touched under OverwriteMode 3: the
+    // download stops at its first answer, before anything is fetched.
+    if (!channel_ && job_.BytesRead == 0 && !resumedRun_ && settings->OverwriteMode == 3 &&
+        job_.NameTaken(job_.FName)) {
+        job_.ErrorText = job_.FName + QStringLiteral(": ") + withLineBreaks(Msg(192));
+        job_.StatusKind = JobStatus::kErrorStopped;
+        job_.Stop();
+        return;
     }
     // Later connections go straight to the address that answered: the redirect is followed
     // once, not by every request (a link that works once keeps working).
@@ -395,6 +420,7 @@ void SegmentController::refuseRanges(TVTClient& answering) {
     for (auto& c : HTTPs)
         if (c.get() != &answering) dropWorker(*c, QStringLiteral("ranges refused"));
     std::erase_if(HTTPs, [&](const auto& c) { return c.get() != &answering; });
+    answering.racing = nullptr;
     held_.clear();
     job_.flCanResume = false;
     job_.ResumeSupport = 2;
@@ -503,6 +529,23 @@ void SegmentController::onData(TVTClient& c, const char* data, qint64 length) {
     if (!job_.Running() || stopping_) return;
     limitReads(c, length);
     if (c.worker().StatusCode() >= 300 || !job_.flStarted) return;
+    c.lastDataMs = clock_();
+    c.rateBytes += length;
+    const qint64 position = c.streamPos;
+    c.streamPos += length;
+    if (c.racing) {
+        // Up to the other's front the bytes are its own; the first byte beyond wins.
+        if (position + length <= c.racing->NextPos) return;
+        winRace(c, *c.racing);
+        if (stopping_) return;
+    }
+    if (position < c.NextPos) {
+        // Handed over already, by the connection this one overtook.
+        const qint64 skip = std::min(length, c.NextPos - position);
+        data += skip;
+        length -= skip;
+        if (length == 0) return;
+    }
     const qint64 end = c.sectionEnd(job_.FileLength);
     qint64 n = length;
     bool cut = false;
@@ -535,6 +578,7 @@ void SegmentController::keep(TVTClient& c, const char* data, qint64 length) {
         c.NextPos += length;
         return;
     }
+    if (c.buffered() == 0) c.bufferedSinceMs = c.lastDataMs;
     Piece* piece = &c.buffer(writer_->pool());
     if (data == piece->freeRoom()) {
         // Read in place (BodyBuffer): only counted.
@@ -553,7 +597,9 @@ void SegmentController::keep(TVTClient& c, const char* data, qint64 length) {
             length -= part;
         }
     }
-    if (piece->room() == 0) flush(c);
+    // A piece goes to the disk when it is full, or when its first byte has waited long
+    // enough: a crash of the program loses only what has not reached the file.
+    if (piece->room() == 0 || c.lastDataMs - c.bufferedSinceMs >= kMaxBufferAgeMs) flush(c);
 }
 
 void SegmentController::flush(TVTClient& c) {
@@ -655,6 +701,18 @@ void SegmentController::onDone(TVTClient& c, int reason) {
         w.StartDelay = 0;
         startConnection(c, true);
         return;
+    }
+    if (c.racing) {
+        // The race ended before this connection delivered a byte of its own.
+        endRace(c);
+    } else if (TVTClient* racer = racerOf(c)) {
+        // A section done ends its race; one given up goes to its racer, whatever it had.
+        if (c.sectionDone(job_.FileLength))
+            endRace(*racer);
+        else
+            winRace(*racer, c);
+        // The racer's end may have ended the run.
+        if (stopping_ || !job_.Running()) return;
     }
 
     if (job_.FileLength < 0 && job_.flStarted && status >= 200 && status < 300) {
@@ -802,7 +860,7 @@ bool SegmentController::help(TVTClient& c) {
     };
     // An idle section first: one whose connection rests.
     for (auto& other : HTTPs) {
-        if (other.get() == &c || other->working || restReceived(*other)) continue;
+        if (other.get() == &c || other->working || other->racing || restReceived(*other)) continue;
         // The sections change hands: the helper takes the rest, the resting connection the
         // helper's finished range.
         const qint64 base = other->Base;
@@ -815,6 +873,7 @@ bool SegmentController::help(TVTClient& c) {
         c.End = end;
         c.NextPos = next;
         c.offset = other->offset;
+        c.rate = other->rate;
         if (settings->Attempts > 0) {
             const int left = std::max(0, settings->Attempts - c.attempts) +
                              std::max(0, settings->Attempts - other->attempts);
@@ -828,7 +887,7 @@ bool SegmentController::help(TVTClient& c) {
     TVTClient* donor = nullptr;
     qint64 largest = 0;
     for (auto& other : HTTPs) {
-        if (other.get() == &c || restReceived(*other)) continue;
+        if (other.get() == &c || other->racing || racerOf(*other) || restReceived(*other)) continue;
         const qint64 rest = other->sectionEnd(size) - other->NextPos;
         if (rest > largest) {
             largest = rest;
@@ -837,7 +896,7 @@ bool SegmentController::help(TVTClient& c) {
     }
     if (!donor || largest <= settings->MinHelpSize) {
         detail(c.name(), QStringLiteral("Nothing found."));
-        return false;
+        return takeOverTail(c);
     }
     // Each half goes to one connection only. The donor's running request is cut short only
     // when what that saves is worth more than the bytes already on their way to it.
@@ -847,15 +906,155 @@ bool SegmentController::help(TVTClient& c) {
     if (split <= requestEnd && requestEnd - split + 1 < kMinRequestCut) split = requestEnd + 1;
     if (donorEnd - split + 1 <= settings->MinHelpSize) {
         detail(c.name(), QStringLiteral("Nothing found."));
-        return false;
+        return takeOverTail(c);
     }
     donor->End = split - 1;
     if (donor->working && requestEnd >= split) donor->worker().SetRegetTo(split - 1);
     c.assign(split, donorEnd);
     c.offset = donor->offset;
+    c.rate = donor->rate;  // the same part of the file: the same pace, until it has its own
     log(c.name(), 0, 0, QStringLiteral("Helping ") + donor->name());
     startConnection(c, true);
     return true;
+}
+
+// --- The end of the download ---------------------------------------------------------------
+
+bool SegmentController::silent(const TVTClient& c) const {
+    return clock_() - c.lastDataMs >= kSilentMs;
+}
+
+TVTClient* SegmentController::racerOf(const TVTClient& owner) const {
+    for (const auto& c : HTTPs)
+        if (c->racing == &owner) return c.get();
+    return nullptr;
+}
+
+TVTClient* SegmentController::slowestToTakeOver(const TVTClient* helper) const {
+    const qint64 size = job_.FileLength;
+    TVTClient* slowest = nullptr;
+    double latest = 0;
+    for (const auto& c : HTTPs) {
+        TVTClient& other = *c;
+        // A connection held back for the disk is not slow; one at byte 0 has no front that
+        // could be handed over.
+        if (&other == helper || !other.working || other.racing || racerOf(other) ||
+            other.NextPos == 0 || other.worker().Suspend())
+            continue;
+        // A silent connection is raced for whatever it has left.
+        const qint64 rest = other.sectionEnd(size) - other.NextPos + 1;
+        const bool quiet = silent(other);
+        if (rest <= 0 || (!quiet && (rest < kTailFloor || other.rate <= 0))) continue;
+        const double finish = quiet ? std::numeric_limits<double>::infinity() : rest / other.rate;
+        if (finish >= kMinTakeoverSeconds && finish > latest) {
+            latest = finish;
+            slowest = &other;
+        }
+    }
+    return slowest;
+}
+
+bool SegmentController::takeOverTail(TVTClient& helper) {
+    if (!job_.flCanResume || singleConnection_ || job_.FileLength <= 0) return false;
+    TVTClient* slowest = slowestToTakeOver(&helper);
+    if (!slowest) return false;
+    if (silent(*slowest)) {
+        startRace(helper, *slowest);
+        return true;
+    }
+    // The rest is halved: the helper is taken to go at the same pace (the server's pace for
+    // that part of the file) until it has a pace of its own, and the slow one keeps at least
+    // what it fetches while its helper connects. A rest too small to halve is raced when the
+    // helper has shown a far better pace than the slow one: the slowness was that
+    // connection's own.
+    const double theirs = slowest->rate;
+    const qint64 size = job_.FileLength;
+    const qint64 end = slowest->sectionEnd(size);
+    const qint64 rest = end - slowest->NextPos + 1;
+    const qint64 keep = std::max<qint64>((rest + 1) / 2, qint64(theirs * kHelperStartSeconds));
+    if (rest - keep < kTailFloor / 2) {
+        if (helper.rate <= theirs * kFarSlower) return false;
+        startRace(helper, *slowest);
+        return true;
+    }
+    const qint64 split = slowest->NextPos + keep;
+    slowest->End = split - 1;
+    if (slowest->requestEnd(size) >= split) slowest->worker().SetRegetTo(split - 1);
+    helper.assign(split, end);
+    helper.offset = slowest->offset;
+    helper.rate = theirs;
+    log(helper.name(), 0, 0,
+        QStringLiteral("Taking over the end of %1 from %2 (%3 KiB/s).")
+            .arg(slowest->name())
+            .arg(split)
+            .arg(qRound64(theirs / 1024)));
+    startConnection(helper, true);
+    return true;
+}
+
+void SegmentController::startRace(TVTClient& racer, TVTClient& owner) {
+    racer.assign(owner.NextPos, owner.sectionEnd(job_.FileLength));
+    racer.offset = owner.offset;
+    racer.racing = &owner;
+    log(racer.name(), 0, 0,
+        QStringLiteral("Racing %1 from %2 (%3 KiB/s, nothing for %4 ms).")
+            .arg(owner.name())
+            .arg(owner.NextPos)
+            .arg(qRound64(owner.rate / 1024))
+            .arg(clock_() - owner.lastDataMs));
+    startConnection(racer, true);
+}
+
+void SegmentController::winRace(TVTClient& racer, TVTClient& owner) {
+    flush(owner);
+    const qint64 front = owner.NextPos;
+    const qint64 end = owner.sectionEnd(job_.FileLength);
+    owner.End = front - 1;
+    racer.racing = nullptr;
+    racer.Base = front;
+    racer.NextPos = front;
+    racer.reportedPos = front;
+    racer.End = end;
+    log(racer.name(), 0, 0,
+        QStringLiteral("Took over from %1 at %2.").arg(owner.name()).arg(front));
+    abortConnection(owner, QStringLiteral("overtaken"));
+}
+
+void SegmentController::endRace(TVTClient& racer) {
+    racer.racing = nullptr;
+    // It holds nothing (a race never starts at byte 0).
+    racer.End = racer.NextPos - 1;
+    abortConnection(racer, QStringLiteral("the section is complete"));
+}
+
+void SegmentController::paceTick() {
+    const qint64 now = clock_();
+    if (lastPaceMs_ < 0) lastPaceMs_ = now;
+    if (const qint64 elapsed = now - lastPaceMs_; elapsed >= kRateIntervalMs) {
+        for (auto& c : HTTPs) {
+            if (!c->working) continue;  // a resting connection keeps the pace it had
+            const double sample = double(c->rateBytes) * 1000 / double(elapsed);
+            c->rate = c->rate > 0 ? (c->rate + sample) / 2 : sample;
+            c->rateBytes = 0;
+        }
+        lastPaceMs_ = now;
+    }
+    if (!job_.flStarted || stopping_ || workingCount() >= job_.Threads ||
+        !slowestToTakeOver(nullptr))
+        return;
+    // A connection is free for it: one that rests, else a new one.
+    TVTClient* helper = nullptr;
+    for (auto& c : HTTPs)
+        if (!c->working && !c->racing && c->sectionDone(job_.FileLength)) helper = c.get();
+    const bool made = helper == nullptr;
+    if (made) {
+        helper = newConnection();
+        helper->assign(job_.FileLength, job_.FileLength - 1);
+    }
+    if (!takeOverTail(*helper) && made) {
+        dropWorker(*helper, QStringLiteral("nothing to take over"));
+        HTTPs.pop_back();
+    }
 }
 
 void SegmentController::closeConnection(TVTClient& c) {
@@ -944,6 +1143,16 @@ void SegmentController::RestartConnection(const QString& name) {
 // --- Work file and index --------------------------------------------------------------------
 
 void SegmentController::openWorkFile() {
+    // A fresh download under OverwriteMode 2 claims its name by creating its work file, in
+    // the same step as it finds the name free.
+    if (CurrentSettings()->OverwriteMode == 2 && job_.BytesRead == 0 && !resumedRun_) {
+        const QString name = ClaimUniqueFreeName(job_.FFolder, job_.FName, job_.WorkFileExtension);
+        if (name != job_.FName) {
+            job_.FName = name;
+            job_.flNameChanged = true;
+            log(job_.NamePrefix() + QLatin1Char('0'), 54, 0, Msg(282));
+        }
+    }
     workFilePath_ = job_.WorkFilePath();
     DiskWriter::Listener listener;
     listener.drained = [this] { releaseHeld(); };
@@ -981,15 +1190,18 @@ DiskWriter::IndexRequest SegmentController::indexSnapshot() const {
     DiskWriter::IndexRequest request;
     TIndFile& index = request.file;
     constexpr QStringView kFile = TIndFile::kFileSection;
-    JobIndex::writeJob(index, job_, std::max<qint64>(HTTPs.size(), job_.Threads));
+    // Every section's number is below the count, also after connections were dropped.
+    JobIndex::writeJob(
+        index, job_, std::max<qint64>({qint64(HTTPs.size()), job_.Threads, nextConnectionNumber_}));
     const double elapsed = oleNow() + job_.ElapsedTime - job_.LastStartTime;
     if (job_.LastStartTime >= 0 && elapsed > 0) index.WriteDate(kFile, u"ElapsedTime", elapsed);
     if (!validator_.isEmpty()) index.WriteText(kFile, u"Validator", validator_);
     // Each section from the first byte not yet handed to the writer: everything before it
     // is written before this index (the writer says what of it is on the disk).
     for (const auto& c : HTTPs)
-        request.sections.push_back(
-            {c->name(), c->Base, c->sectionEnd(job_.FileLength), c->offset, c->handedOver()});
+        if (!c->racing)  // a racer holds no section of its own
+            request.sections.push_back(
+                {c->name(), c->Base, c->sectionEnd(job_.FileLength), c->offset, c->handedOver()});
     return request;
 }
 
@@ -1001,6 +1213,7 @@ void SegmentController::loadSavedProgress() {
     if (isStreamingProtocol(job_.Protocol)) return;
     const JobIndex found = JobIndex::read(job_);
     map_.Clear();
+    if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
     if (!found.found) return;
     if (found.belongsTo(job_)) {
         found.applyTo(job_, map_);
@@ -1018,7 +1231,13 @@ void SegmentController::markReceived(qint64 length) {
 
 bool SegmentController::resumeFromIndex() {
     const JobIndex found = JobIndex::read(job_);
-    if (!found.problem.isEmpty()) WriteProgramLog(found.problem);
+    if (!found.problem.isEmpty()) {
+        // Starting over costs the user time: they are told why.
+        const QString text = QStringLiteral("The saved state of the download cannot be used (") +
+                             found.problem + QStringLiteral("); it starts over.");
+        WriteProgramLog(text);
+        log(job_.NamePrefix() + QLatin1Char('0'), 54, 79, text);
+    }
     if (!found.canResume() || found.sections.sections.isEmpty() || !found.belongsTo(job_))
         return false;
 
@@ -1030,15 +1249,21 @@ bool SegmentController::resumeFromIndex() {
     const IndexSections& sections = found.sections;
 
     openWorkFile();
-    reserve();
-    checkpoint(true);
-    int started = 0;
+    std::vector<TVTClient*> connections;
     for (const TaskSection& section : sections.sections) {
         TVTClient& c = *newConnection(section.name);
         c.assign(section.start, section.end);
         c.offset = section.offset;
+        connections.push_back(&c);
+    }
+    // The first index of the run holds every section: one written before them would claim
+    // the whole file received, and a kill before the next checkpoint would lose it all.
+    reserve();
+    checkpoint(true);
+    int started = 0;
+    for (TVTClient* c : connections) {
         const bool start = started < job_.Threads;
-        startConnection(c, start);
+        startConnection(*c, start);
         if (start) ++started;
         if (stopping_) return true;
     }
@@ -1047,6 +1272,10 @@ bool SegmentController::resumeFromIndex() {
 
 void SegmentController::tick() {
     releaseHeld();
+    const qint64 now = clock_();
+    for (auto& c : HTTPs)
+        if (c->buffered() > 0 && now - c->bufferedSinceMs >= kMaxBufferAgeMs) flush(*c);
+    paceTick();
     if (job_.BytesRead != bytesAtLastCheckpoint_) checkpoint();
     if (++ticks_ % kTicksPerSecond != 0) return;
     // The download's own limit may have been changed while it runs.

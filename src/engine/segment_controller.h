@@ -56,6 +56,14 @@ public:
     // The first `length` bytes are received, the rest not.
     void markReceived(qint64 length);
 
+    // The clock of the pace checks, in milliseconds (only differences count); tests give
+    // their own.
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    // Takes the connections' pace (the job's timer calls it every quarter second): their
+    // rates, and, while fewer connections work than the job may use, a connection that has
+    // gone silent or the section that would finish last is taken over (see takeOverTail).
+    void paceTick();
+
     // The user changes the number of connections of the running job.
     void SetThreadsNumber(int n);
     // The user restarts one connection.
@@ -107,6 +115,23 @@ private:
     void cutIntoSections(TVTClient& first);
     bool help(TVTClient& c);
     bool retry(TVTClient& c, int reason);
+
+    // --- The end of the download ---
+    // When halving finds nothing, the download would wait for its slowest section:
+    // the helper takes over the rest of the section that would finish last (by the
+    // connections' rates), split so that both finish together, or raced from its front when
+    // that connection has gone silent. Nothing below kTailFloor, nothing that ends within a
+    // second anyway.
+    bool takeOverTail(TVTClient& helper);
+    TVTClient* slowestToTakeOver(const TVTClient* helper) const;
+    bool silent(const TVTClient& c) const;
+    // A race: `racer` fetches `owner`'s section from its front on; the first of the two to
+    // deliver a byte beyond the front keeps the section, the other is cut (winRace). No byte
+    // is handed over twice, and while it races the racer holds no section.
+    void startRace(TVTClient& racer, TVTClient& owner);
+    void winRace(TVTClient& racer, TVTClient& owner);
+    void endRace(TVTClient& racer);
+    TVTClient* racerOf(const TVTClient& owner) const;
     // Throws away what the connection received and asks for the whole file again.
     void startOver(TVTClient& c);
     void closeConnection(TVTClient& c);
@@ -165,6 +190,8 @@ private:
     bool stopping_ = false;
     QString validator_;  // ETag or Last-Modified of the file being fetched
     bool resumedRun_ = false;
+    std::function<qint64()> clock_;
+    qint64 lastPaceMs_ = -1;
 };
 
 }  // namespace vantrel

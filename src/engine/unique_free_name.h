@@ -10,7 +10,15 @@ namespace vantrel {
 // is replaced rather than extended.
 QString UniqueFreeName(const QString& folder, const QString& wanted, const QString& workExtension);
 
-// A file `name`, or `name` + `workExtension` (a download on its way), exists in `folder`.
+// The same, with the work file of the name created (empty, exclusively) in the same step: a
+// name that another process takes between the choice and the creation is passed over. An
+// error other than a taken name ends the search at that candidate; opening its work file
+// then reports it.
+QString ClaimUniqueFreeName(const QString& folder, const QString& wanted,
+                            const QString& workExtension);
+
+// A file `name`, or `name` + `workExtension` (a download on its way), exists in `folder`. A
+// symbolic link counts as a file, wherever it points (or when it points nowhere).
 bool NameTaken(const QString& folder, const QString& name, const QString& workExtension);
 
 }  // namespace vantrel

@@ -20,6 +20,9 @@ void TVTClient::assign(qint64 base, qint64 end) {
     End = end;
     NextPos = base;
     reportedPos = base;
+    // Another part of the file may come at another pace.
+    rate = 0;
+    rateBytes = 0;
 }
 
 qint64 TVTClient::sectionEnd(qint64 fileLength) const {

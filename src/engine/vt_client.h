@@ -62,12 +62,26 @@ public:
     qint64 reportedPos = 0;
     QElapsedTimer progressClock;
 
+    // --- Pace, for the end of the download -------------------------------------------------
+    // The next position the running request delivers. It runs behind NextPos only while the
+    // connection delivers bytes that another connection already handed over (a race, below).
+    qint64 streamPos = 0;
+    // The connection whose section this one races for: both fetch it from the other's
+    // NextPos on, and the first to deliver a byte there keeps the section. While it races,
+    // this connection holds no section of its own.
+    TVTClient* racing = nullptr;
+    double rate = 0;        // bytes per second, smoothed over the last second or so
+    qint64 rateBytes = 0;   // bytes since the rate was last taken
+    qint64 lastDataMs = 0;  // the controller's clock at the last byte, or at the request
+
     // --- The buffer ------------------------------------------------------------------------
     // File position of the buffer's first byte.
     qint64 bufferPosition() const { return NextPos - offset - buffer_.size(); }
     // The remote position up to which everything was handed to the writer.
     qint64 handedOver() const { return NextPos - buffer_.size(); }
     qint64 buffered() const { return buffer_.size(); }
+    // The controller's clock when the first byte now in the buffer arrived.
+    qint64 bufferedSinceMs = 0;
     // Takes the buffered bytes; the next ones go to a fresh piece.
     Piece takeBuffer() { return std::move(buffer_); }
     // Room for at least one byte in the buffer: a fresh piece from `pool` when it has none.

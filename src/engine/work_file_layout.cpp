@@ -1,5 +1,7 @@
 #include "engine/work_file_layout.h"
 
+#include <zlib.h>
+
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
@@ -20,9 +22,71 @@ IndexArea failed(AreaStatus status, QString error) {
 
 }  // namespace
 
-qint64 indexAreaSizeFor(qint64 textLength) {
-    const qint64 needed = std::max<qint64>(textLength, 0) + 1 + kTrailerSize;
+qint64 recordStart(qint64 textLength) {
+    return (std::max<qint64>(textLength, 0) + 1 + 7) / 8 * 8;
+}
+
+namespace {
+
+qint64 wholeSteps(qint64 needed) {
     return std::max(kAreaStep, (needed + kAreaStep - 1) / kAreaStep * kAreaStep);
+}
+
+}  // namespace
+
+qint64 indexAreaSizeFor(qint64 textLength) {
+    return wholeSteps(std::max<qint64>(textLength, 0) + 1 + kTrailerSize);
+}
+
+qint64 indexAreaSizeWithRecordFor(qint64 textLength) {
+    return wholeSteps(recordStart(textLength) + kRecordRoom + kTrailerSize);
+}
+
+namespace {
+
+constexpr QByteArrayView kRecordMagic = "VTWR";
+
+quint32 crc32Of(QByteArrayView bytes) {
+    return quint32(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                           uInt(bytes.size())));
+}
+
+}  // namespace
+
+QByteArray encodeWrittenPiece(quint32 textCrc, qint64 position, qint64 length) {
+    QByteArray record(kRecordSize, '\0');
+    char* at = record.data();
+    std::memcpy(at, kRecordMagic.data(), 4);
+    qToLittleEndian<quint32>(textCrc, at + 4);
+    qToLittleEndian<qint64>(position, at + 8);
+    qToLittleEndian<qint64>(length, at + 16);
+    qToLittleEndian<quint32>(crc32Of(QByteArrayView(at, 24)), at + 24);
+    return record;
+}
+
+std::vector<std::pair<qint64, qint64>> readWrittenPieces(const ReadAt& readAt,
+                                                         const EmbeddedIndex& embedded) {
+    std::vector<std::pair<qint64, qint64>> pieces;
+    const IndexArea& area = embedded.area;
+    if (!area.found()) return pieces;
+    const qint64 first = recordStart(embedded.textLength);
+    const qint64 room = area.size - kTrailerSize - first;
+    if (room < kRecordSize) return pieces;
+    QByteArray records(std::min(room, kRecordRoom) / kRecordSize * kRecordSize, '\0');
+    if (readAt(area.dataEnd + first, records.data(), records.size()) != records.size())
+        return pieces;
+    for (qsizetype at = 0; at + kRecordSize <= records.size(); at += kRecordSize) {
+        const char* record = records.constData() + at;
+        if (QByteArrayView(record, 4) != kRecordMagic ||
+            qFromLittleEndian<quint32>(record + 4) != embedded.textCrc ||
+            qFromLittleEndian<quint32>(record + 24) != crc32Of(QByteArrayView(record, 24)))
+            break;
+        const auto position = qFromLittleEndian<qint64>(record + 8);
+        const auto length = qFromLittleEndian<qint64>(record + 16);
+        if (position < 0 || length <= 0 || length > area.dataEnd - position) break;
+        pieces.emplace_back(position, position + length);
+    }
+    return pieces;
 }
 
 QByteArray encodeTrailer(qint64 dataEnd) {
@@ -97,6 +161,10 @@ EmbeddedIndex readEmbeddedIndex(const ReadAt& readAt, qint64 fileSize) {
         zero = text.indexOf('\0', from);
     }
     QString error;
+    if (zero >= 0) {
+        result.textLength = zero;
+        result.textCrc = crc32Of(QByteArrayView(text.constData(), zero));
+    }
     if (zero < 0) {
         error = text.size() > TIndFile::kMaxTextBytes
                     ? QStringLiteral("The index text in the work file is too long.")

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/index_file.h"
 
@@ -23,8 +25,23 @@ inline constexpr qint64 kAreaStep = 4096;
 // The room before the trailer must exceed this, or the trailer is not taken as valid.
 inline constexpr qint64 kMinTextRoom = 138;
 
+// The record of written pieces. Behind the index text's zero byte the area keeps room for
+// fixed records, one appended after every piece of data written: the data written since the
+// index was last written counts after a crash of the program, as long as the machine has
+// not restarted (the page cache still holds it). Rewriting the index empties the record. A
+// record is "VTWR", the CRC-32 of the index text it follows, the work-file position and the
+// length of the piece (signed 64-bit little-endian), the CRC-32 of those 24 bytes and four
+// zero bytes; readers that do not know it see an unspecified area.
+inline constexpr qint64 kRecordSize = 32;
+inline constexpr qint64 kRecordRoom = 1024 * kRecordSize;
+
 // The smallest index area that holds a text of this length, its zero byte and the trailer.
 qint64 indexAreaSizeFor(qint64 textLength);
+// The same with the room of the record of written pieces, as the writer makes it.
+qint64 indexAreaSizeWithRecordFor(qint64 textLength);
+// Where the record of written pieces begins, from the start of the index area.
+qint64 recordStart(qint64 textLength);
+QByteArray encodeWrittenPiece(quint32 textCrc, qint64 position, qint64 length);
 
 // The trailer for a data end.
 QByteArray encodeTrailer(qint64 dataEnd);
@@ -63,11 +80,19 @@ IndexArea readIndexArea(const ReadAt& readAt, qint64 fileSize);
 struct EmbeddedIndex {
     IndexArea area;
     TIndFile index;
+    qint64 textLength = 0;  // of the index text as stored, without its zero byte
+    quint32 textCrc = 0;    // of the same
 };
 
 // The trailer and the index text behind the data end: the text must end with a zero byte
 // inside the area, be at most TIndFile::kMaxTextBytes long and pass TIndFile::LoadEmbedded.
 EmbeddedIndex readEmbeddedIndex(const ReadAt& readAt, qint64 fileSize);
+
+// The pieces the record behind `embedded`'s text names, as work-file ranges [first, end) inside
+// [0, dataEnd), in the order written. Reading stops at the first record that is not whole,
+// not of this text, or names a range outside the data.
+std::vector<std::pair<qint64, qint64>> readWrittenPieces(const ReadAt& readAt,
+                                                         const EmbeddedIndex& embedded);
 
 }  // namespace WorkFileLayout
 

@@ -1,14 +1,17 @@
 #include "gui/widget_user_interface.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QStatusBar>
 
 #include "common/message_table.h"
 #include "common/program_log.h"
+#include "common/settings_record.h"
 #include "gui/main_window.h"
+#include "gui/message_box.h"
 #include "gui/site_browser.h"
 #include "shell/identity.h"
 #include "shell/worker_ftp_listing.h"
@@ -16,10 +19,7 @@
 namespace vantrel {
 
 void WidgetUserInterface::activateMainWindow() {
-    if (!window_) return;
-    window_->showNormal();
-    window_->raise();
-    window_->activateWindow();
+    if (window_) window_->showAndRaise();
 }
 
 void WidgetUserInterface::bringAddWindowsToFront() {
@@ -29,48 +29,63 @@ void WidgetUserInterface::bringAddWindowsToFront() {
 }
 
 void WidgetUserInterface::showStatus(const QString& text) {
-    if (window_) window_->statusBar()->showMessage(text);
+    if (window_) window_->statusPanel(0)->setText(text);
 }
 
 void WidgetUserInterface::showMessage(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, Identity::productName(), text,
-                                QMessageBox::Ok, window_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    BoxRequest request;
+    request.text = text;
+    request.caption = Identity::productName();
+    request.icon = BoxRequest::Icon::kInformation;
+    request.buttons = BoxRequest::Buttons::kOk;
+    if (window_) window_->boxes().ask(std::move(request));
 }
 
 void WidgetUserInterface::askYesNo(const Question& question,
                                    std::function<void(bool yes, bool remember)> answer) {
-    const auto icon = [&question] {
-        switch (question.icon) {
-            case Question::Icon::kInformation:
-                return QMessageBox::Information;
-            case Question::Icon::kWarning:
-                return QMessageBox::Warning;
-            case Question::Icon::kError:
-                return QMessageBox::Critical;
-            case Question::Icon::kQuestion:
-                break;
-        }
-        return QMessageBox::Question;
-    }();
-    auto* box = new QMessageBox(icon, Identity::productName(), question.text,
-                                QMessageBox::Yes | QMessageBox::No, window_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setDefaultButton(question.defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
-        answer(box->clickedButton() == box->button(QMessageBox::Yes), false);
-    });
-    openDialog_ = box;
-    box->open();
+    if (!window_) return answer(question.defaultYes, false);
+    BoxRequest request;
+    request.text = question.text;
+    request.caption = Identity::productName();
+    switch (question.icon) {
+        case Question::Icon::kInformation:
+            request.icon = BoxRequest::Icon::kInformation;
+            break;
+        case Question::Icon::kWarning:
+            request.icon = BoxRequest::Icon::kWarning;
+            break;
+        case Question::Icon::kError:
+            request.icon = BoxRequest::Icon::kError;
+            break;
+        case Question::Icon::kQuestion:
+            request.icon = BoxRequest::Icon::kQuestion;
+            break;
+    }
+    request.defaultNo = !question.defaultYes;
+    // The core has applied a remembered answer already; the box offers to remember this one.
+    const auto settings = CurrentSettings();
+    if (question.item > 0 && question.item < static_cast<int>(settings->cnfArrayItem.size())) {
+        request.item = question.item;
+        request.rememberable = settings->cnfArrayItem.at(static_cast<size_t>(question.item)).mid(1);
+        request.timeout = settings->cnfTimeOut;
+    }
+    request.answered = [answer](int value, bool remember) {
+        answer(value == BoxRequest::kYes, remember);
+    };
+    window_->boxes().ask(std::move(request));
 }
 
 void WidgetUserInterface::askSaveFileName(const QString& proposed,
                                           std::function<void(const QString& path)> answer) {
-    auto* dialog = new QFileDialog(window_, Msg(23), proposed);
+    // The dialog opens in the proposed folder, or in the nearest folder above it that exists.
+    QFileInfo target(proposed);
+    QDir folder = target.absoluteDir();
+    while (!folder.exists() && folder.cdUp()) {
+    }
+    auto* dialog = new QFileDialog(window_, Msg(23), folder.absolutePath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(proposed);
+    dialog->selectFile(target.absoluteDir().exists() ? proposed : target.fileName());
     const QString suffix = QFileInfo(proposed).suffix();
     QStringList filters;
     if (!suffix.isEmpty()) {
@@ -92,6 +107,7 @@ void WidgetUserInterface::askSaveFileName(const QString& proposed,
     });
     openDialog_ = dialog;
     dialog->open();
+    WriteProgramLog(QStringLiteral("Save dialog shown"));
 }
 
 void WidgetUserInterface::reviewNewDownload(TDClass&, std::function<void(bool add)> answer) {

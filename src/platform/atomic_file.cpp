@@ -33,24 +33,26 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
 
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) return fail(error, systemError(path, errno));
-    ::fchmod(fd, static_cast<mode_t>(permissions));
 
-    const bool written = writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 &&
+                         writeAll(fd, contents.constData(), contents.size()) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
-        ::unlink(tempName.constData());
+        (void)::unlink(tempName.constData());  // the error to report is the one above
         return fail(error, systemError(path, written ? errno : writeErrno));
     }
     if (::rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) !=
         0) {
         const int err = errno;
-        ::unlink(tempName.constData());
+        (void)::unlink(tempName.constData());  // the error to report is the rename's
         return fail(error, systemError(path, err));
     }
     // The rename itself must reach the disk, or a power cut can bring the old name back.
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        // The new contents are in place either way; a folder that cannot be synced only
+        // leaves the rename to the file system's own time.
+        (void)::fsync(dirFd);
         ::close(dirFd);
     }
     return true;

@@ -14,6 +14,9 @@ namespace {
 
 // A client that connects and then says nothing must not hold the connection forever.
 constexpr int kRequestTimeoutMs = 10000;
+// Hand-offs come one at a time from people and browsers; more at once than this are a flood,
+// and each holds a buffer of up to InstanceProtocol::kMaxTextBytes.
+constexpr int kMaxOpenConnections = 16;
 
 std::optional<uid_t> peerUid(const QLocalSocket& socket) {
     ucred credentials{};
@@ -65,6 +68,13 @@ void InstanceServer::acceptConnections() {
             socket->deleteLater();
             continue;
         }
+        if (open_ >= kMaxOpenConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
         serve(socket);
     }
 }

@@ -10,7 +10,8 @@ namespace vantrel {
 
 // The running instance's end of the hand-off: it holds the instance lock in the user's
 // private runtime folder and answers requests on the socket beside it. Only processes of the
-// same user are heard; anyone else is cut off before a byte is read.
+// same user are heard; anyone else is cut off before a byte is read. A bounded number of
+// connections is served at once; more are cut off at once.
 class InstanceServer : public QObject {
     Q_OBJECT
 
@@ -44,6 +45,7 @@ private:
     QLocalServer server_;
     Handler handler_;
     QString error_;
+    int open_ = 0;  // connections of the owner being served
 };
 
 }  // namespace vantrel

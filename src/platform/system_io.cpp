@@ -89,14 +89,23 @@ BoundedFile readFileBounded(const QString& path, qint64 maxBytes) {
         result.status = BoundedFile::Status::kTooLarge;
         return result;
     }
-    QByteArray contents = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
-    if (contents.size() > maxBytes) {
-        result.status = BoundedFile::Status::kTooLarge;
-        return result;
+    // Memory for what the file holds, not for the bound: a list of a few kilobytes must not
+    // cost the 256 MiB its bound allows. A file that grows meanwhile is read on in steps.
+    QByteArray contents;
+    contents.reserve(file.size());
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0) {
+            result.error = file.errorString();
+            return result;
+        }
+        if (n == 0) break;
+        if (contents.size() + n > maxBytes) {
+            result.status = BoundedFile::Status::kTooLarge;
+            return result;
+        }
+        contents.append(chunk, n);
     }
     result.status = BoundedFile::Status::kRead;
     result.contents = std::move(contents);

@@ -239,6 +239,7 @@ bool THTTPClient::Start(bool resume) {
     fields.proxyUser = ProxyUser;
     fields.proxyPassword = ProxyPassword;
     fields.rawRequest = RawRequest;
+    fields.extraHeaders = ExtraHeaders;
     fields.ifRange = IfRange;
     const bool mayCarryCookies = fields.sendCredentials;
     const QString ownCookies = std::exchange(Cookies, QString());

@@ -104,8 +104,9 @@ public:
     QString Cookies;  // the owner's cookie text for the next request; emptied when used
     QString UserAgent;
     QString Accept;
-    QString PostData;    // non-empty makes a POST; emptied when the transfer ends
-    QString RawRequest;  // a whole header block for one request; emptied when used
+    QString PostData;          // non-empty makes a POST; emptied when the transfer ends
+    QString RawRequest;        // a whole header block for one request; emptied when used
+    QStringList ExtraHeaders;  // "Name: value" lines added to every request
     QString IfModifiedSince;
     // A validator (ETag or Last-Modified) sent with every range: a changed file is then
     // answered whole (200) instead of a range of its new contents.

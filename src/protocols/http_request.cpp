@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -101,6 +102,16 @@ QString bodyLines(const HttpRequestFields& fields) {
            line(QStringLiteral("Content-Length"), QString::number(fields.postData.toUtf8().size()));
 }
 
+QString extraLines(const HttpRequestFields& fields) {
+    QString lines;
+    for (const QString& header : fields.extraHeaders) {
+        // A line break would start a header, or a request, of the caller's making.
+        if (std::none_of(header.begin(), header.end(), [](QChar c) { return c < u' '; }))
+            lines += header + QStringLiteral("\r\n");
+    }
+    return lines;
+}
+
 QString cookieLine(const HttpRequestFields& fields) {
     const int scheme = fields.url.Protocol();
     if (fields.cookie.isEmpty() || (scheme != kHTTP && scheme != kHTTPS)) return {};
@@ -150,6 +161,7 @@ QByteArray BuildHttpRequest(const HttpRequestFields& fields) {
                authorizationLine(fields) + userAgentLine(fields) + refererLine(fields) +
                rangeLines(fields) + hostLine(fields) + acceptLine(fields) +
                proxyAuthorizationLine(fields) + bodyLines(fields) + cookieLine(fields) +
+               extraLines(fields) +
                QStringLiteral(
                    "Proxy-Connection: Keep-Alive\r\nCache-Control: no-cache\r\n"
                    "Pragma: no-cache\r\n\r\n");
@@ -158,7 +170,7 @@ QByteArray BuildHttpRequest(const HttpRequestFields& fields) {
                authorizationLine(fields) + acceptLine(fields) + refererLine(fields) +
                (fields.acceptGzip ? QStringLiteral("Accept-Encoding: gzip\r\n") : QString()) +
                rangeLines(fields) + userAgentLine(fields) + hostLine(fields) + bodyLines(fields) +
-               cookieLine(fields) + QStringLiteral("Pragma: no-cache\r\n\r\n");
+               cookieLine(fields) + extraLines(fields) + QStringLiteral("Pragma: no-cache\r\n\r\n");
     }
     return text.toUtf8() + fields.postData.toUtf8();
 }

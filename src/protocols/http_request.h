@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "protocols/url_rec.h"
 
@@ -31,6 +32,8 @@ struct HttpRequestFields {
     QString proxyUser;
     QString proxyPassword;
     QString rawRequest;  // replaces the generated header lines
+    // Lines ("Name: value") added to the generated header lines; never control characters.
+    QStringList extraHeaders;
 };
 
 // The request text: header lines, the blank line, then the body.

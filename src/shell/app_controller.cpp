@@ -60,6 +60,7 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
     }
     WriteProgramLog(QStringLiteral("AppData0: ") + dataFolder);
     WriteProgramLog(QStringLiteral("Secrets: ") + settings_->secrets().description());
+    emit settingsLoaded();
 
     // The template takes the defaults for new downloads from the settings just published.
     downloads_ = std::make_unique<DownloadManager>(

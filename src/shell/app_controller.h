@@ -81,6 +81,8 @@ public:
     void storeLastClipboardDigest(const QString& digest);
 
 signals:
+    // The settings are read and published; the download list is about to load.
+    void settingsLoaded();
     // The program is to end with this exit status (the end of the queue, a set time).
     void quitRequested(int status);
 

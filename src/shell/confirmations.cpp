@@ -10,7 +10,10 @@ bool validItem(int item) {
     return item > 0 && item < static_cast<int>(TDataRec{}.cnfArrayItem.size());
 }
 
-void rememberAnswer(int item, bool yes) {
+}  // namespace
+
+void Confirmations::remember(int item, bool yes) {
+    if (!validItem(item)) return;
     TDataRec settings = *CurrentSettings();
     QString& value = settings.cnfArrayItem[item];
     const QChar answer = yes ? QLatin1Char('1') : QLatin1Char('2');
@@ -19,8 +22,6 @@ void rememberAnswer(int item, bool yes) {
     value = answer + value.mid(1);
     PublishSettings(settings);
 }
-
-}  // namespace
 
 std::optional<bool> Confirmations::remembered(int item) {
     if (!validItem(item)) return std::nullopt;
@@ -41,7 +42,7 @@ void Confirmations::ask(const Question& question, std::function<void(bool yes)> 
     }
     const int item = question.item;
     ui_->askYesNo(question, [item, answer = std::move(answer)](bool yes, bool remember) {
-        if (remember && validItem(item)) rememberAnswer(item, yes);
+        if (remember) Confirmations::remember(item, yes);
         answer(yes);
     });
 }

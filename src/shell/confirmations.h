@@ -20,6 +20,8 @@ public:
 
     // The remembered answer of an item: true Yes, false No, nullopt ask.
     static std::optional<bool> remembered(int item);
+    // Keeps `yes` as the item's answer when the item allows that button to be remembered.
+    static void remember(int item, bool yes);
 
 private:
     UserInterface* ui_;

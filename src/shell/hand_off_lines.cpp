@@ -11,17 +11,18 @@ const QString kPostDataMarker = QStringLiteral("%PostData%");
 }  // namespace
 
 HandOffLines::HandOffLines(const QString& text) {
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-        if (!line.isEmpty()) lines_ << line;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.isEmpty()) continue;
+        if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq >= 0) {
+            const QString name = line.left(eq).toLower();
+            if (!firstLine_.contains(name)) firstLine_.insert(name, lines_.size());
+        }
+        lines_ << line;
+    }
 }
 
 qsizetype HandOffLines::indexOfName(QStringView name) const {
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const QStringView line = lines_.at(i);
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) return i;
-    }
-    return -1;
+    return firstLine_.value(name.toString().toLower(), -1);
 }
 
 std::optional<QString> HandOffLines::find(QStringView name) const {
@@ -33,10 +34,12 @@ std::optional<QString> HandOffLines::find(QStringView name) const {
 
 void HandOffLines::set(QStringView name, const QString& value) {
     const QString line = name.toString() + QLatin1Char('=') + value;
-    if (const qsizetype i = indexOfName(name); i >= 0)
+    if (const qsizetype i = indexOfName(name); i >= 0) {
         lines_[i] = line;
-    else
+    } else {
+        firstLine_.insert(name.toString().toLower(), lines_.size());
         lines_ << line;
+    }
 }
 
 QString HandOffLines::secondStartPayload(const QStringList& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,6 +37,9 @@ private:
     qsizetype indexOfName(QStringView name) const;
 
     QStringList lines_;
+    // Each name (in lower case) and its first line, made once: a payload of thousands of links
+    // is looked up name by name.
+    QHash<QString, qsizetype> firstLine_;
 };
 
 // The payload as it may be shown or logged: passwords inside addresses and the values of

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <tuple>
 
 #include "common/message_table.h"
@@ -293,11 +294,17 @@ void LinkAdder::finishAdd(TDClass* job, const Draft& draft) {
     job->PostData = draft.postData;
     seams_.applySiteSettings(*job);
 
+    listNew(job, true);
+    endAdd(job);
+}
+
+void LinkAdder::listNew(TDClass* job, bool mayStart) {
+    const auto settings = CurrentSettings();
     listAdded(job,
               settings->UseDownloadQueue && settings->AddToQueue &&
                   job->DownloadPriority() != Priority::kDoNotLoad,
-              settings->StartAdded && !job->Schedule() ? StartAdded::kIfPossible : StartAdded::kNo);
-    endAdd(job);
+              mayStart && settings->StartAdded && !job->Schedule() ? StartAdded::kIfPossible
+                                                                   : StartAdded::kNo);
 }
 
 void LinkAdder::listAdded(TDClass* job, bool enqueue, StartAdded start) {
@@ -335,13 +342,12 @@ void LinkAdder::continueQueues() {
 
 void LinkAdder::ParseAddAll(bool allChecked) {
     QList<UserInterface::OfferedLink> offered;
-    QList<PendingLink> seen;
+    // A page may hand over tens of thousands of links: repeats are found by hash.
+    QSet<std::pair<QString, QString>> seen;
     for (const PendingLink& link : std::as_const(pendingLinks_)) {
-        const bool repeat = std::any_of(seen.begin(), seen.end(), [&](const PendingLink& s) {
-            return s.address == link.address && s.comment == link.comment;
-        });
-        if (repeat) continue;
-        seen << link;
+        const auto key = std::pair(link.address, link.comment);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
         offered << UserInterface::OfferedLink{
             link, allChecked || seams_.passesFileTypeFilter(link.address)};
     }

@@ -49,6 +49,10 @@ public:
                     const std::optional<TProjectData>& projectData, const QString& referer);
     // An extended add command.
     void AddFromCommand(const HandOffLines& lines);
+    // Lists a download made elsewhere (pasted) as a newly added one: queued as the settings
+    // say, started with StartAdded unless it is scheduled or `mayStart` is false, entered in
+    // the history.
+    void listNew(TDClass* job, bool mayStart);
 
     // A referer that arrived apart from its link: used by the next add of that address, or
     // at once by the job just added for it.

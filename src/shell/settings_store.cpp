@@ -205,7 +205,7 @@ QString SettingsStore::loadSecret(const SecretValue& value, bool* fileChanged) {
     const auto legacy = stored(name);
     if (!legacy) return secrets_.read(value.key()).value_or(QString());
 
-    const QString secret = value.decode(*legacy);
+    QString secret = value.decode(*legacy);
     if (secrets_.write(value.key(), secret)) {
         user_.remove(IniStore::kGeneral, name);
         *fileChanged = true;

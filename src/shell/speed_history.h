@@ -22,6 +22,8 @@ public:
     qint64 currentSpeed() const { return columns_.empty() ? 0 : columns_.back(); }
     // Bytes per second over every second counted so far.
     qint64 averageSpeed() const { return seconds_ > 0 ? total_ / seconds_ : 0; }
+    // Bytes counted since the program started ("Bytes read:").
+    qint64 totalBytes() const { return total_; }
 
 private:
     std::deque<qint64> columns_;

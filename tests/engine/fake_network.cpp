@@ -120,14 +120,21 @@ void FakeServer::answerAll() {
 void FakeServer::turn(qint64 bytes) {
     const QList<QPointer<FakeWorker>> all = workers;
     for (const QPointer<FakeWorker>& worker : all) {
-        if (!worker || !worker->Busy() || !worker->answered()) continue;
+        // A connection held back (for the disk) reads nothing, as a socket would.
+        if (!worker || !worker->Busy() || !worker->answered() || worker->Suspend()) continue;
         if (breaksBefore && breaksBefore(*worker)) {
             worker->breakOff(THTTPClient::kDoneClosed);
             continue;
         }
         const double share = speed ? speed(*worker) : 1.0;
-        worker->deliver(std::max<qint64>(1, static_cast<qint64>(bytes * share)));
+        if (share > 0) worker->deliver(std::max<qint64>(1, static_cast<qint64>(bytes * share)));
     }
+}
+
+bool FakeServer::anyHeld() const {
+    return std::any_of(workers.begin(), workers.end(), [](const QPointer<FakeWorker>& w) {
+        return w && w->Busy() && w->Suspend();
+    });
 }
 
 bool FakeServer::runJob(TDClass& job, qint64 bytesPerTurn, int maxTurns) {
@@ -135,6 +142,7 @@ bool FakeServer::runJob(TDClass& job, qint64 bytesPerTurn, int maxTurns) {
     for (int round = 0; round < maxTurns && job.Running(); ++round) {
         answerAll();
         turn(bytesPerTurn);
+        if (afterTurn) afterTurn();
         QCoreApplication::processEvents();
     }
     return QTest::qWaitFor([&] { return !job.Running(); }, 10000);

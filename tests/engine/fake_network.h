@@ -52,10 +52,13 @@ public:
 
     // Answers every connection that asked and was not answered yet.
     void answerAll();
-    // Sends up to `bytes` to every answered connection (`speed` may weigh connections).
+    // Sends up to `bytes` to every answered connection that is not held back (`speed` may
+    // weigh connections).
     void turn(qint64 bytes);
 
     QList<QPointer<FakeWorker>> workers;  // every worker made, in order
+    // Whether a connection is held back for the disk now.
+    bool anyHeld() const;
     qint64 size;
     bool ranges = true;
     bool refuseStart = false;  // a worker cannot even begin (no connection possible)
@@ -64,7 +67,7 @@ public:
     quint32 seed = 1;
     // Decides, before an answer, whether a request fails instead (`reason`, or -1 to answer).
     std::function<int(FakeWorker&)> failure;
-    // Weighs how much of a turn a connection gets (1.0 = all).
+    // Weighs how much of a turn a connection gets (1.0 = all, 0 = nothing: it is silent).
     std::function<double(const FakeWorker&)> speed;
     // Decides, before a connection's turn, whether its transfer breaks off instead.
     std::function<bool(const FakeWorker&)> breaksBefore;
@@ -72,6 +75,8 @@ public:
     std::function<QByteArray(const FakeWorker&)> override;
     // Runs after every answer, data block and break, while the test checks its invariants.
     std::function<void()> afterEvent;
+    // Runs after every turn of runJob (a test's clock moves on there).
+    std::function<void()> afterTurn;
     qint64 served = 0;
 };
 

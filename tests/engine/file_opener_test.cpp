@@ -77,5 +77,40 @@ TEST(FileOpener, AProgramThatCannotStartIsReported) {
     EXPECT_TRUE(error.contains("Parameters: -q /x/f.txt")) << qPrintable(error);
 }
 
+TEST(FileOpener, FilesThatWouldRunAreShownInTheirFolderInstead) {
+    test::TempHome home;
+    const struct {
+        const char* name;
+        const char* content;
+        bool executable;
+        bool risky;
+    } cases[] = {
+        {"setup.sh", "#!/bin/sh\necho hi\n", false, true},
+        {"game.desktop", "[Desktop Entry]\nType=Application\nExec=rm -rf ~\n", false, true},
+        {"installer.exe", "MZ\x90\x00", false, true},
+        {"tool.py", "#!/usr/bin/python3\nprint(1)\n", false, true},
+        {"package.deb", "!<arch>\n", false, true},
+        {"readme.txt", "#!/bin/sh\nplain text that starts like a script\n", true, true},
+        {"notes.txt", "hello\n", false, false},
+        {"photo.png", "\x89PNG\r\n", false, false},
+        {"archive.zip", "PK\x03\x04", false, false},
+        {"movie.mp4", "....ftypisom", false, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = home.path() + "/" + c.name;
+        test::writeFile(path, c.content);
+        if (c.executable)
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        EXPECT_EQ(RiskyToOpen(path), c.risky) << c.name;
+
+        QString opened, shown;
+        const FileOpener opener([&](const QString& p) { return !(opened = p).isEmpty(); },
+                                [&](const QString& p) { return !(shown = p).isEmpty(); });
+        EXPECT_TRUE(opener.open({}, path));
+        EXPECT_EQ(opened.isEmpty(), c.risky) << c.name;
+        EXPECT_EQ(shown.isEmpty(), !c.risky) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

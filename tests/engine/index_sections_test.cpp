@@ -47,23 +47,13 @@ TEST(IndexSections, FollowsTheSectionRules) {
         {"ordinary", {"HTTP0", 10, 20, 0}, 10, 20},
         {"End 0 runs to the end", {"HTTP0", 10, 0, 0}, 10, 999},
         {"Start just past End: finished", {"HTTP0", 21, 20, 0}, -1, -1},
-        {"Start far past End: finished", {"HTTP0", 500, 20, 0}, -1, -1},
-        {"negative Start", {"HTTP0", -1, 20, 0}, -1, -1},
-        {"a negative End becomes 0", {"HTTP0", 0, -7, 0}, 0, 0},
-        {"a negative End after a start", {"HTTP0", 5, -7, 0}, -1, -1},
         {"a one-byte section", {"HTTP0", 999, 999, 0}, 999, 999},
-        {"an End past the file is cut", {"HTTP0", 900, 5000, 0}, 900, 999},
-        {"a section past the file is no work", {"HTTP0", 1000, 5000, 0}, -1, -1},
         {"an offset moves the section into the file", {"HTTP0", 1010, 1020, 1000}, 1010, 1020},
-        {"an offset that moves it before the file start", {"HTTP0", 10, 20, 15}, 15, 20},
-        {"an offset that moves it wholly before the file", {"HTTP0", 10, 20, 30}, -1, -1},
-        {"a damaged position", {"HTTP0", 10, qint64(1) << 60, 0}, -1, -1},
-        {"a damaged offset", {"HTTP0", 10, 20, std::numeric_limits<qint64>::min()}, -1, -1},
     };
     for (const auto& c : cases) {
         const IndexSections read =
             readTaskSections(indexWith(1, {c.section}), 1000, false, u"HTTP");
-        ASSERT_TRUE(read.ok) << c.what;
+        ASSERT_TRUE(read.ok) << c.what << ": " << qPrintable(read.error);
         if (c.start < 0) {
             EXPECT_TRUE(read.sections.isEmpty()) << c.what;
             EXPECT_EQ(read.received.Items(), (Items{{0, 1000}})) << c.what;
@@ -77,6 +67,64 @@ TEST(IndexSections, FollowsTheSectionRules) {
         EXPECT_EQ(read.received.Classify(c.start - offset, c.end - offset), TMapClass::kNone)
             << c.what;
     }
+}
+
+// Every byte no section names counts as received: an index whose sections cannot be right is
+// refused with the field, the value found and what it should be, instead of making a file of
+// bytes that never arrived.
+TEST(IndexSections, ADamagedIndexIsRefusedWithItsReason) {
+    const auto refusal = [](const TIndFile& index) {
+        const IndexSections read = readTaskSections(index, 1000, false, u"HTTP");
+        if (read.ok) return QString();
+        EXPECT_TRUE(read.sections.isEmpty() && read.received.isEmpty());
+        return read.error;
+    };
+    const struct {
+        const char* what;
+        TaskSection section;
+        const char* reason;
+    } cases[] = {
+        {"Start far past End", {"HTTP0", 500, 20, 0}, "[HTTP0] Start = 500 lies past End + 1 = 21"},
+        {"negative Start",
+         {"HTTP0", -1, 20, 0},
+         "[HTTP0] Start = -1, End = 20: a position below 0"},
+        {"negative End", {"HTTP0", 5, -7, 0}, "[HTTP0] Start = 5, End = -7: a position below 0"},
+        {"an End past the file", {"HTTP0", 900, 5000, 0}, "outside the file of 1000 bytes"},
+        {"a section past the file", {"HTTP0", 1000, 5000, 0}, "positions 1000 to 5000"},
+        {"an odd offset", {"HTTP0", 10, 20, 15}, "(Offset = 15)"},
+        {"a damaged position", {"HTTP0", 10, qint64(1) << 60, 0}, "[HTTP0] End is"},
+        {"a damaged offset",
+         {"HTTP0", 10, 20, std::numeric_limits<qint64>::min()},
+         "[HTTP0] Offset is"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(refusal(indexWith(1, {c.section})).contains(c.reason))
+            << c.what << ": " << qPrintable(refusal(indexWith(1, {c.section})));
+
+    TIndFile unreadable = indexWith(2, {{"HTTP0", 0, 9, 0}});
+    unreadable.WriteText(u"HTTP1", u"Start", u"abc");
+    unreadable.WriteNumber(u"HTTP1", u"End", 99);
+    EXPECT_EQ(refusal(unreadable), "[HTTP1] Start is \"abc\", not a position");
+
+    TIndFile halfSection = indexWith(2, {{"HTTP0", 0, 9, 0}});
+    halfSection.WriteNumber(u"HTTP1", u"Start", 50);
+    EXPECT_EQ(refusal(halfSection), "[HTTP1] has Start but no End");
+
+    EXPECT_EQ(refusal(indexWith(2, {{"HTTP0", 0, 60, 0}, {"HTTP1", 50, 99, 0}})),
+              "[HTTP0] and [HTTP1] overlap: 11 bytes from position 50");
+
+    TIndFile writtenOutside = indexWith(1, {});
+    writeTaskSection(writtenOutside, {"HTTP0", 100, 199, 0}, 300);
+    EXPECT_EQ(refusal(writtenOutside),
+              "[HTTP0] Written = 300 lies outside Start = 100 to End + 1 = 200");
+
+    // An index of this program says what it holds: the sections must leave exactly that.
+    TIndFile ours = indexWith(1, {{"HTTP0", 100, 499, 0}});
+    ours.WriteText(u"FILE", u"BootID", u"b");
+    ours.WriteNumber(u"FILE", u"BytesRead", 600);
+    EXPECT_TRUE(refusal(ours).isEmpty());
+    ours.WriteNumber(u"FILE", u"BytesRead", 900);
+    EXPECT_EQ(refusal(ours), "[FILE] BytesRead = 900, but the sections leave 600 bytes received");
 }
 
 TEST(IndexSections, WhatWasWrittenCountsOnlyOnTheSameMachine) {
@@ -130,9 +178,10 @@ TEST(IndexSections, DamagedCountsAndSizes) {
     EXPECT_TRUE(readTaskSections(indexWith(-5, {{"HTTP0", 0, 9, 0}}), 100, false, u"HTTP")
                     .sections.isEmpty());
 
-    // Overlapping sections (two connections share a byte after a split) are received once.
+    // Two sections that share the one byte of an older split are received once.
     const IndexSections overlapping = readTaskSections(
         indexWith(2, {{"HTTP0", 0, 50, 0}, {"HTTP1", 50, 99, 0}}), 100, false, u"HTTP");
+    ASSERT_TRUE(overlapping.ok) << qPrintable(overlapping.error);
     EXPECT_EQ(remainingOf(overlapping), 101);
     EXPECT_TRUE(overlapping.received.isEmpty());
 

@@ -14,6 +14,7 @@
 #include "common/settings_record.h"
 #include "engine/completion_test.h"
 #include "engine/download_job.h"
+#include "engine/job_index.h"
 #include "fake_network.h"
 #include "support/pattern_bytes.h"
 #include "support/temp_home.h"
@@ -61,6 +62,7 @@ protected:
         for (const TMapItem& item : controller.map().Items())
             ranges << std::pair(item.first, item.end);
         for (const auto& c : controller.connections()) {
+            if (c->racing) continue;  // a racer holds no section until it wins
             const qint64 end = c->sectionEnd(job->FileLength);
             if (c->NextPos <= end) ranges << std::pair(c->NextPos, end + 1);
         }
@@ -73,6 +75,31 @@ protected:
         }
         ASSERT_EQ(covered, job->FileLength) << "event " << events;
         EXPECT_EQ(job->BytesRead, controller.map().Total());
+    }
+
+    // The controller's clock moves `msPerTurn` with every turn of the server, and the pace
+    // checks run after each: a turn of `bytesPerTurn` is then a rate the test chooses. The
+    // disk is taken as endless: a turn in which connections are held back for it costs no
+    // time.
+    void useTurnClock(qint64 msPerTurn) {
+        job->controller().setClock([this] { return clockMs; });
+        server->afterTurn = [this, msPerTurn] {
+            if (!server->anyHeld()) clockMs += msPerTurn;
+            job->controller().paceTick();
+        };
+    }
+
+    // run(), with the turn clock: the time when the last byte arrived.
+    qint64 runUntilReceived(qint64 bytesPerTurn) {
+        qint64 doneAt = -1;
+        const auto turn = server->afterTurn;
+        server->afterTurn = [&, turn] {
+            turn();
+            if (doneAt < 0 && job->FileLength > 0 && job->BytesRead >= job->FileLength)
+                doneAt = clockMs;
+        };
+        run(bytesPerTurn);
+        return doneAt;
     }
 
     // Turns of the server until the job stops (and the writer has finished with it).
@@ -90,6 +117,7 @@ protected:
     std::unique_ptr<FakeServer> server;
     std::unique_ptr<TDClass> job;
     int events = 0;
+    qint64 clockMs = 0;  // with useTurnClock
 };
 
 TEST_F(SegmentControllerTest, TheFileIsCutIntoSectionsAndEveryByteArrivesOnce) {
@@ -287,10 +315,30 @@ TEST_F(SegmentControllerTest, StopSavesAnIndexThatResumesWhereTheRunStopped) {
     job->Stop();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !job->Running(); }, 10000));
 
-    // A new run of the same job fetches only what is missing.
+    // A new run of the same job fetches only what is missing. Every index it writes on the
+    // way holds the sections still missing: killed at any moment, nothing received is lost.
     server->served = 0;
     job->StatusKind = JobStatus::kIdle;
-    run(64 * 1024);
+    job->Start();
+    QByteArray wrongIndex;  // an index read whole (not while being written) that loses data
+    // Watched for a second: the first index of the run is written at once.
+    (void)QTest::qWaitFor(
+        [&] {
+            const JobIndex index = JobIndex::read(*job);
+            if (index.found && index.problem.isEmpty() &&
+                (index.sections.sections.isEmpty() ||
+                 index.index.ReadNumber(TIndFile::kFileSection, u"BytesRead", -1) != before))
+                wrongIndex = index.index.EmbeddedText();
+            return !wrongIndex.isEmpty();
+        },
+        1000);
+    EXPECT_TRUE(wrongIndex.isEmpty()) << wrongIndex.toStdString();
+    for (int round = 0; round < 100000 && job->Running(); ++round) {
+        server->answerAll();
+        server->turn(64 * 1024);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !job->Running(); }, 10000));
     EXPECT_TRUE(JobIsComplete(*job));
     EXPECT_EQ(server->served, size - before);
     EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
@@ -318,6 +366,108 @@ TEST_F(SegmentControllerTest, ATransferThatEndsInsideStartEndsTheRunCleanly) {
     EXPECT_EQ(order, QStringList{"stop"});
     EXPECT_EQ(job->HTTPWrk, 0);
     EXPECT_TRUE(JobIsComplete(*job));
+}
+
+// --- The end of the download ------------------------------------------------------------------
+// A turn is 10 ms; 200 KiB a turn is 20 MiB/s.
+constexpr qint64 kTurnMs = 10;
+constexpr qint64 kFastTurn = 200 * 1024;
+
+// The last eighth of the file trickles at 256 KiB/s per request, the rest comes at 20 MiB/s:
+// connections that are done take the slow sections over, until each of them ends within about
+// a second of the others. The finish time stays within a bound of the ideal, where all eight
+// connections share the slow part from the start.
+TEST_F(SegmentControllerTest, ASlowTailIsSharedByEveryConnection) {
+    const qint64 size = 64 * 1024 * 1024;
+    const qint64 tail = size - size / 8;
+    prepare(size, 8);
+    useTurnClock(kTurnMs);
+    const double slow = 256.0 / (20 * 1024);
+    server->speed = [&](const FakeWorker& w) { return w.RegetPos() >= tail ? slow : 1.0; };
+    const qint64 doneAt = runUntilReceived(kFastTurn);
+    EXPECT_TRUE(JobIsComplete(*job));
+    EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+    const double ideal =
+        double(tail) / (8 * 20 * 1024 * 1024) + double(size - tail) / (8 * 256 * 1024);
+    const double took = double(doneAt) / 1000;
+    EXPECT_LT(took, ideal * 1.15) << "took " << took << " s, ideal " << ideal << " s";
+    // Splits cut slow requests where little is on its way: nearly nothing fetched twice.
+    EXPECT_LT(server->served, size + size / 100);
+}
+
+// A connection that stays open and sends nothing is raced from its front after a few
+// seconds, not waited for until its time-out; it is cut once the racer delivers.
+TEST_F(SegmentControllerTest, ASilentConnectionIsRacedAndCut) {
+    const qint64 size = 16 * 1024 * 1024;
+    prepare(size, 4);
+    useTurnClock(kTurnMs);
+    FakeWorker* quiet = nullptr;
+    server->speed = [&](const FakeWorker& w) {
+        if (!quiet && server->workers.size() == 4 && &w == server->workers.at(2) &&
+            w.CurPos() > w.RegetPos() + 300000)
+            quiet = const_cast<FakeWorker*>(&w);
+        return &w == quiet ? 0.0 : 1.0;
+    };
+    const qint64 doneAt = runUntilReceived(64 * 1024);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(JobIsComplete(*job));
+    EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+    EXPECT_EQ(server->served, size);  // the racer began where the silent one stopped
+    EXPECT_LT(doneAt, 5000);
+    EXPECT_FALSE(quiet->Busy());  // cut, not left to its time-out
+}
+
+// Races decided either way: the connection taken over wakes up and keeps its lead (the racer
+// delivers only what that connection already had, and is cut when the section is done), or
+// it wakes up slower and is overtaken. Every byte is handed over once, and the invariant
+// holds after every event of both.
+TEST_F(SegmentControllerTest, ARaceIsWonByWhoeverDeliversFirst) {
+    for (const bool ownerWins : {true, false}) {
+        SCOPED_TRACE(ownerWins ? "the owner keeps its lead" : "the racer overtakes");
+        clockMs = 0;
+        const qint64 size = 8 * 1024 * 1024;
+        prepare(size, 2);
+        useTurnClock(kTurnMs);
+        QStringList races;
+        qint64 raceAt = -1;
+        QObject::connect(job.get(), &TDClass::OnLog,
+                         [&](TDClass*, const QString&, int, int, int, const QString& text) {
+                             if (text.startsWith("Racing") || text.startsWith("Took over"))
+                                 races << text.section(' ', 0, 1);
+                             if (raceAt < 0 && !races.isEmpty()) raceAt = clockMs;
+                         });
+        const FakeWorker* owner = nullptr;
+        server->speed = [&](const FakeWorker& w) {
+            const bool second = server->workers.size() >= 2 && &w == server->workers.at(1);
+            if (!owner && second && w.CurPos() > w.RegetPos() + 500000) owner = &w;
+            const bool racing = raceAt >= 0;
+            // The owner wakes with the race; the racer is first or last to deliver.
+            if (&w == owner) return !racing ? 0.0 : ownerWins ? 1.0 : 0.05;
+            if (!racing) return 1.0;
+            if (ownerWins) return clockMs < raceAt + 5 * kTurnMs ? 0.0 : 0.05;
+            return 1.0;
+        };
+        run(64 * 1024);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_TRUE(JobIsComplete(*job));
+        EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+        EXPECT_EQ(races, ownerWins ? QStringList{"Racing HTTP1"}
+                                   : QStringList({"Racing HTTP1", "Took over"}));
+        QFile::remove(home.path() + "/file.bin.Vantrel");
+    }
+}
+
+// A small file that arrives slowly is split too: the first request would take all of it.
+TEST_F(SegmentControllerTest, ASlowSmallFileIsSplit) {
+    const qint64 size = 1024 * 1024;
+    prepare(size, 4);
+    useTurnClock(kTurnMs);
+    server->speed = [](const FakeWorker&) { return 0.01; };  // 200 KiB/s
+    run(kFastTurn);
+    EXPECT_TRUE(JobIsComplete(*job));
+    EXPECT_TRUE(workFileData() == test::patternBytes(0, size));
+    EXPECT_GE(server->workers.size(), 3);
+    EXPECT_LT(server->served, size + size / 20);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -27,6 +30,27 @@ TEST(UniqueFreeName, CountsUpPastTakenNamesAndWorkFiles) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(UniqueFreeName(folder, c.wanted, ".Vantrel"), c.expected) << c.wanted;
+}
+
+// Choosing a free name and creating its work file are one step: a name counts as taken even
+// when only a link, a dangling one too, holds it, and the name returned comes with its work
+// file made, so no other process can take it in between.
+TEST(UniqueFreeName, AClaimedNameComesWithItsWorkFile) {
+    test::TempHome home;
+    const QString folder = home.path() + "/";
+    test::writeFile(home.path() + "/victim", "precious");
+    ASSERT_TRUE(QFile::link(home.path() + "/victim", folder + "a.zip.Vantrel"));
+    ASSERT_TRUE(QFile::link(home.path() + "/nowhere", folder + "a(1).zip"));
+    EXPECT_TRUE(NameTaken(folder, "a(1).zip", ".Vantrel"));
+
+    EXPECT_EQ(ClaimUniqueFreeName(folder, "a.zip", ".Vantrel"), "a(2).zip");
+    const QFileInfo claimed(folder + "a(2).zip.Vantrel");
+    EXPECT_TRUE(claimed.isFile() && !claimed.isSymLink());
+    EXPECT_EQ(claimed.size(), 0);
+    // The claim holds: the next claim passes it over.
+    EXPECT_EQ(ClaimUniqueFreeName(folder, "a.zip", ".Vantrel"), "a(3).zip");
+    EXPECT_EQ(test::readFile(home.path() + "/victim"), "precious");
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/nowhere"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <limits>
 
+#include "engine/index_sections.h"
 #include "support/temp_home.h"
 
 namespace vantrel {
@@ -98,6 +99,58 @@ TEST(WorkFileLayout, IndexReadsBackFromMemoryDeviceAndDescriptor) {
         EXPECT_EQ(read.index.Lines(), index.Lines());
     }
     ::close(fd);
+}
+
+// The pieces recorded behind the index count for that index only, and only as far as the
+// records are whole and name ranges inside the data.
+TEST(WorkFileLayout, WrittenPiecesBehindTheIndexReadBack) {
+    const QByteArray text = sampleIndex().EmbeddedText();
+    const qint64 dataEnd = 100000;
+    QByteArray file =
+        QByteArray(dataEnd, 'd') +
+        layout::encodeIndexArea(text, dataEnd, layout::indexAreaSizeWithRecordFor(text.size()));
+    const layout::EmbeddedIndex embedded =
+        layout::readEmbeddedIndex(MemoryFile{file}.reader(), file.size());
+    ASSERT_TRUE(embedded.area.found());
+    EXPECT_TRUE(layout::readWrittenPieces(MemoryFile{file}.reader(), embedded).empty());
+
+    const qint64 at = dataEnd + layout::recordStart(text.size());
+    const auto put = [&](int n, const QByteArray& record) {
+        file.replace(at + n * 32, 32, record);
+    };
+    put(0, layout::encodeWrittenPiece(embedded.textCrc, 0, 4096));
+    put(1, layout::encodeWrittenPiece(embedded.textCrc, 50000, 1000));
+    const auto read = [&] {
+        return layout::readWrittenPieces(MemoryFile{file}.reader(), embedded);
+    };
+    using Pieces = std::vector<std::pair<qint64, qint64>>;
+    EXPECT_EQ(read(), (Pieces{{0, 4096}, {50000, 51000}}));
+
+    const struct {
+        const char* what;
+        QByteArray record;
+    } stops[] = {
+        {"of another index text", layout::encodeWrittenPiece(embedded.textCrc + 1, 7000, 10)},
+        {"beyond the data", layout::encodeWrittenPiece(embedded.textCrc, dataEnd - 5, 10)},
+        {"torn",
+         layout::encodeWrittenPiece(embedded.textCrc, 7000, 10).left(20) + QByteArray(12, 'x')},
+    };
+    for (const auto& stop : stops) {
+        put(2, stop.record);
+        put(3, layout::encodeWrittenPiece(embedded.textCrc, 9000, 10));
+        EXPECT_EQ(read(), (Pieces{{0, 4096}, {50000, 51000}})) << stop.what;
+    }
+
+    // The sections of the index then start after what was written from their start on.
+    IndexSections sections;
+    sections.ok = true;
+    sections.sections = {{"HTTP0", 1000, 9999, 0}, {"HTTP1", 50000, 50999, 0}};
+    TMapClass written;
+    written.Add(4096, 0);
+    written.Add(1000, 50000);
+    advanceOverWritten(sections, written, dataEnd);
+    EXPECT_EQ(sections.sections, (QList<TaskSection>{{"HTTP0", 4096, 9999, 0}}));
+    EXPECT_EQ(sections.received.Total(), dataEnd - (9999 - 4096 + 1));
 }
 
 TEST(WorkFileLayout, RefusesTrailersThatCannotBeRight) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 
 #include "support/pattern_file_server.h"
 #include "vantrel_get_fixture.h"
@@ -119,6 +120,46 @@ TEST_F(VantrelGetAnswersTest, RangesAnsweredFromTheWrongPlaceFallBackToOneConnec
         EXPECT_FALSE(ranges.contains(range)) << "asked twice: " << range.toStdString();
         ranges.insert(range);
     }
+}
+
+// A connection that stays open and sends nothing more is raced by another connection after a
+// few seconds: the download ends long before that connection's time-out (an hour here).
+TEST_F(VantrelGetAnswersTest, ASilentConnectionDoesNotHoldTheDownload) {
+    test::writeFile(home.configHome() + "/Corvano/Vantrel.conf",
+                    "[General]\nPauseBetweenReconnect=1\nHTTPTimeOut=3600\n");
+    const qint64 size = 8 * 1024 * 1024;
+    PatternFileServer server(size);
+    bool stalled = false;
+    server.answer = [&](const Request& request) -> std::optional<FaultScript> {
+        // The first answer from the second half on sends a quarter, then nothing.
+        if (!request.ranged || request.first < size / 2 || stalled) return {};
+        stalled = true;
+        const QByteArray whole = server.reply(request).bytes();
+        return FaultScript().send(whole.left(whole.size() / 4)).stall();
+    };
+    const Run result = run({"-n", "4", server.url("/stall.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(stalled);
+    EXPECT_TRUE(test::readFile(outFile("stall.bin")) == server.bytes(0, size - 1));
+}
+
+// The last eighth of the file comes slowly, each answer in small pieces with pauses: every
+// connection that is done takes a part of it over, instead of waiting for the one that had it.
+TEST_F(VantrelGetAnswersTest, ASlowTailIsSharedByTheConnections) {
+    const qint64 size = 32 * 1024 * 1024;
+    const qint64 tail = size - size / 8;
+    PatternFileServer server(size);
+    QSet<qint64> tailStarts;
+    server.answer = [&](const Request& request) -> std::optional<FaultScript> {
+        if (!request.ranged || request.first < tail) return {};
+        tailStarts.insert(request.first);
+        // 16 KiB every 20 ms: about 800 KiB/s per answer.
+        return FaultScript().sendInPieces(server.reply(request).bytes(), 16 * 1024, 20);
+    };
+    const Run result = run({"-n", "8", server.url("/tail.bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(test::readFile(outFile("tail.bin")) == server.bytes(0, size - 1));
+    EXPECT_GE(tailStarts.size(), 4);
 }
 
 }  // namespace

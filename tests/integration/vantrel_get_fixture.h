@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
 #include <csignal>
@@ -36,7 +37,9 @@ protected:
 
     // Starts vantrel-get; `prefix` wraps it (e.g. prlimit).
     void launch(QProcess& process, const QStringList& arguments, const QStringList& prefix = {}) {
-        const QStringList all = QStringList{"-q", "-d", outDir()} + arguments;
+        const QStringList all =
+            (quiet ? QStringList{"-q"} : QStringList()) + QStringList{"-d", outDir()} + arguments;
+        if (!environment.isEmpty()) process.setProcessEnvironment(environment);
         if (prefix.isEmpty())
             process.start(VANTREL_GET_BINARY, all);
         else
@@ -67,6 +70,8 @@ protected:
     }
 
     test::TempHome home;
+    bool quiet = true;                // runs with -q
+    QProcessEnvironment environment;  // empty: the test's own
 };
 
 }  // namespace vantrel

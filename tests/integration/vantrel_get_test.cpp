@@ -38,6 +38,30 @@ protected:
             total += entry.bodyBytesSent;
         return total;
     }
+
+    // Runs vantrel-get for `name` with 8 connections and kills it (SIGKILL) after a random
+    // wait of `minMs` to `minMs + spreadMs`, `rounds` times or until a run finishes before
+    // its kill. Returns the kills; after one, the file is finished by a last run.
+    int killAtRandomMoments(const QString& name, int rounds, int minMs, int spreadMs,
+                            quint32 seed) {
+        QRandomGenerator random(seed);
+        const QStringList arguments{"-n", "8", "-o", name, nginx.url("/" + name)};
+        int kills = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess victim;
+            launch(victim, arguments);
+            QTest::qWait(minMs + int(random.bounded(spreadMs)));
+            victim.kill();
+            victim.waitForFinished(5000);
+            if (QFile::exists(outFile(name))) return kills;  // it finished first
+            ++kills;
+        }
+        // A run that finished before its kill leaves nothing to resume (and -o would fetch
+        // it anew).
+        const Run last = run(arguments);
+        EXPECT_EQ(last.exitCode, 0) << last.err.toStdString();
+        return kills;
+    }
 };
 
 TEST_F(VantrelGetNginxTest, FilesOfEverySizeArriveWholeAndOnlyOnce) {
@@ -227,20 +251,32 @@ TEST_F(VantrelGetNginxTest, KilledAtRandomMomentsTheFileStillArrivesIntact) {
     ASSERT_NO_FATAL_FAILURE(startNginx(options));
     const qint64 size = 24 * 1024 * 1024 + 11;
     ASSERT_TRUE(nginx.addPatternFile("/k.bin", size, 3));
-    QRandomGenerator random(20261214);
-    for (int kill = 0; kill < 6; ++kill) {
-        QProcess victim;
-        ASSERT_NO_FATAL_FAILURE(launch(victim, {"-n", "8", "-o", "k.bin", nginx.url("/k.bin")}));
-        QTest::qWait(50 + random.bounded(900));
-        victim.kill();
-        victim.waitForFinished(5000);
-        if (QFile::exists(outFile("k.bin"))) break;  // it finished first
-    }
-    const Run last = run({"-n", "8", "-o", "k.bin", nginx.url("/k.bin")});
-    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    killAtRandomMoments("k.bin", 6, 50, 900, 20261214);
     EXPECT_TRUE(test::readFile(outFile("k.bin")) == patternBytes(0, size, 3));
     // Each run went on from the saved state; starting over every time would be seven sizes.
     EXPECT_LT(servedBytes(), size * 4);
+}
+
+// Killed with SIGKILL at random moments, each next run fetches again only what was on its way
+// when the program died (socket buffers, a piece younger than a few milliseconds): what was
+// written to the file counts, even when the index was last written before it. The test
+// reports the bytes fetched again per kill.
+TEST_F(VantrelGetNginxTest, AKillLosesOnlyWhatWasInFlight) {
+    NginxServer::Options options;
+    options.limitRate = "2m";
+    ASSERT_NO_FATAL_FAILURE(startNginx(options));
+    const qint64 size = 48 * 1024 * 1024;
+    ASSERT_TRUE(nginx.addPatternFile("/f.bin", size, 6));
+    const int kills = killAtRandomMoments("f.bin", 5, 300, 600, 20261215);
+    EXPECT_TRUE(test::readFile(outFile("f.bin")) == patternBytes(0, size, 6));
+    const qint64 again = servedBytes() - size;
+    std::fprintf(stderr, "fetched again: %lld bytes over %d kills (%lld per kill)\n",
+                 static_cast<long long>(again), kills,
+                 static_cast<long long>(kills ? again / kills : 0));
+    // Eight connections at 2 MB/s: a quarter of a second of data is 4 MB. What is in the
+    // sockets' buffers stays below, though it grows when the machine is busy and the program
+    // reads late (up to about 1.6 MB per kill seen with four runs side by side).
+    EXPECT_LT(again, kills * 2560 * 1024);
 }
 
 TEST_F(VantrelGetNginxTest, StoppedBySignalItResumesWithTheSameArguments) {

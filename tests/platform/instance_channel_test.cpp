@@ -131,5 +131,34 @@ TEST_F(InstanceChannelTest, GarbageAndSilenceDoNotReachTheHandler) {
     EXPECT_EQ(handled, 0);
 }
 
+// Connections that flood the socket and say nothing are cut off beyond a bound; the owner's
+// hand-off still gets through once the held ones go.
+TEST_F(InstanceChannelTest, AFloodOfSilentConnectionsIsBounded) {
+    const QString folder = home.runtimeDir() + "/";
+    InstanceServer server;
+    ASSERT_EQ(server.claim(folder), InstanceServer::Claim::kClaimed);
+    server.setHandler([](int, const QString&) { return 7; });
+
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 24; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(folder + socketName());
+        ASSERT_TRUE(silent.back()->waitForConnected(1000));
+    }
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::processEvents();
+        silent.back()->waitForDisconnected(5);
+    }
+    const auto held = std::count_if(silent.begin(), silent.end(), [](const auto& socket) {
+        return socket->state() == QLocalSocket::ConnectedState;
+    });
+    EXPECT_EQ(held, 16);
+
+    silent.clear();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sendFromAnotherProcess(folder, 0, "URL=x"), "7");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -32,6 +32,13 @@ TEST(ReadFileBounded, TellsMissingTooLargeAndFailedApart) {
     test::writeFile(path, "12345");
     EXPECT_EQ(readFileBounded(path, 4).status, Status::kTooLarge);
 
+    // The memory taken follows the file, not the bound: a bound no machine could allocate
+    // reads a small file all the same.
+    test::writeFile(path, "1234");
+    file = readFileBounded(path, qint64(1) << 42);
+    EXPECT_EQ(file.status, Status::kRead);
+    EXPECT_EQ(file.contents, "1234");
+
     // A folder is no file to read, nor a missing one.
     file = readFileBounded(home.path(), 4);
     EXPECT_EQ(file.status, Status::kFailed);

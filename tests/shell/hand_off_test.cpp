@@ -370,6 +370,16 @@ TEST_F(HandOffTest, MultiLinkAddressesCarryOrNameTheirLinks) {
                             "Referer=http://x/");
     pump();
     EXPECT_EQ(seams.extracted, QStringList{"<a href=1.zip>"});
+
+    // A page of thousands of links arrives whole and in order (its fields are looked up by
+    // name once each, not by walking every field for every link).
+    QString many = "URL=" + prefix + "x;r=p";
+    for (int n = 0; n < 32000; ++n)
+        many += QStringLiteral(";u%1=http%3A%2F%2Fa%2F%1.zip;c%1=t%1").arg(n);
+    receiver.receive(0, many + "\r\nOpera=true");
+    pump();
+    ASSERT_EQ(ui.offered.size(), 32000);
+    EXPECT_EQ(ui.offered.at(31999).link, (PendingLink{"http://a/31999.zip", "t31999", "p"}));
 }
 
 TEST_F(HandOffTest, ACopiedOrDroppedTextBecomesLinksToAdd) {

@@ -82,7 +82,10 @@ TEST_F(SettingsStoreTest, AMissingFileGivesEveryDefaultAndCreatesNothing) {
     EXPECT_EQ(loaded.IgnoringTypes, "HTM, HTML");
     EXPECT_EQ(loaded.ProxyRollback, 2048);
     EXPECT_EQ(loaded.MinHelpSize, 32768);
-    EXPECT_EQ(loaded.cnfArrayItem[2], "012");
+    // Every confirmation has its default: 12 to 15 "01", 10, 16 and 17 "012", 6 unused.
+    const QStringList confirmations(loaded.cnfArrayItem.begin(), loaded.cnfArrayItem.end());
+    EXPECT_EQ(confirmations, QStringList({"", "01", "012", "01", "01", "01", "", "01", "01", "01",
+                                          "012", "01", "01", "01", "01", "01", "012", "012"}));
     EXPECT_EQ(loaded.BrowserAddUsing, 2);
     EXPECT_EQ(loaded.CurrentLanguage, "vt_en.int");
 

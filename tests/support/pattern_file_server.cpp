@@ -28,6 +28,12 @@ PatternFileServer::PatternFileServer(qint64 fileSize, quint32 patternSeed)
         if (answer) {
             if (auto steps = answer(request)) return *steps;
         }
+        // A range that starts at or past the end: nothing to send.
+        if (!request.ranged && match.hasMatch())
+            return FaultScript().send(
+                HttpReply(416)
+                    .header("Content-Range", QStringLiteral("bytes */%1").arg(size).toLatin1())
+                    .bytes());
         servedBytes += request.last - request.first + 1;
         return FaultScript().send(reply(request).bytes());
     });

@@ -11,8 +11,8 @@ namespace vantrel::test {
 
 // A FaultServer that serves one file of pattern bytes (patternBytes) at every path and
 // honours ranges as a well-behaved server does: "Range: bytes=A-B" gets a 206 with its
-// Content-Range, anything else a 200 with the whole file. A test changes the answer to any
-// request through `answer`, and builds on the honest reply with reply().
+// Content-Range (a 416 when A is past the end), anything else a 200 with the whole file. A test
+// changes the answer to any request through `answer`, and builds on the honest reply with reply().
 class PatternFileServer {
 public:
     struct Request {

@@ -1,0 +1,42 @@
+#include "gui/window_front_end.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "common/settings_record.h"
+#include "gui/desktop_services.h"
+#include "gui/tray_icon.h"
+#include "gui/widget_user_interface.h"
+#include "shell/app_controller.h"
+#include "shell/download_manager.h"
+
+namespace vantrel {
+
+WindowFrontEnd::WindowFrontEnd(AppController& core, WidgetUserInterface& ui, QObject* parent)
+    : QObject(parent),
+      core_(core),
+      // A finished file opens through the desktop, and a file that could run is only shown.
+      opener_(&DesktopServices::openFile,
+              [](const QString& path) { return DesktopServices::showInFolder(path); }),
+      window_(core, ticker_) {
+    core_.downloads().setFileOpener(&opener_);
+    ui.setMainWindow(&window_);
+    connect(&window_, &MainWindow::exitRequested, this, &WindowFrontEnd::finished);
+    // Logging out, or told to end: the window closes without asking.
+    connect(&termination_, &TerminationSignals::received, &window_, &MainWindow::sessionEnding);
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, &window_,
+            [this](QSessionManager&) { window_.sessionEnding(); });
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+    core_.downloads().setFileOpener(nullptr);
+}
+
+void WindowFrontEnd::show() {
+    if (CurrentSettings()->ToTray && window_.tray().available())
+        window_.hide();
+    else
+        window_.show();
+}
+
+}  // namespace vantrel
