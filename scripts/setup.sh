@@ -28,6 +28,9 @@ packages=(
     python3-dbusmock
     # a font for the screenshots
     fonts-dejavu-core
+    # an HTML parser as the link extractor's oracle; the browser extension in headless
+    # Chromium; the clipboard under a virtual X server
+    python3-html5lib chromium xclip
     # fuzzing and sanitizer builds
     clang libclang-rt-dev
     # static analysis in CI

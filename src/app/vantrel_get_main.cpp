@@ -360,7 +360,8 @@ int main(int argc, char** argv) {
 
     const QStringList only = parser.values("only");
     const bool listing = parser.isSet("list");
-    if (listing && !only.isEmpty()) return usage(QStringLiteral("--list and --only do not go together"));
+    if (listing && !only.isEmpty())
+        return usage(QStringLiteral("--list and --only do not go together"));
     if ((listing || !only.isEmpty()) && !single)
         return usage(QStringLiteral("--list and --only take one address"));
     const bool quiet = parser.isSet("quiet");

@@ -17,8 +17,10 @@
 
 #include "app/check_update_command.h"
 #include "common/settings_record.h"
+#include "gui/capture_windows.h"
 #include "gui/crash_report_dialog.h"
 #include "gui/dialer_window.h"
+#include "gui/drop_box.h"
 #include "gui/main_window.h"
 #include "gui/organise_windows.h"
 #include "gui/second_ticker.h"
@@ -239,8 +241,7 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
     // The splash shows while the download list loads.
     SecondTicker splashTicker;
     StartupSplash splash(splashTicker);
-    QObject::connect(&core, &AppController::settingsLoaded, &splash,
-                     &StartupSplash::showIfWanted);
+    QObject::connect(&core, &AppController::settingsLoaded, &splash, &StartupSplash::showIfWanted);
     QString error;
     if (!core.start(commandLine, &error, &MainWindow::recordInSettings)) {
         printError(error);
@@ -283,8 +284,15 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
                    [&store](const QString& day) { store.WriteSetting(u"NVLastCheck", day); }});
     QObject::connect(&core.downloads(), &DownloadManager::updateCheckDue, &updates,
                      [&updates] { updates.minuteStep(QDateTime::currentDateTime()); });
+    CaptureWindows capture(core);
+    capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
+    capture.mainWindowCommand = [&ui](int command) {
+        if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
+    };
+    ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
     front.show();
     splash.startUpDone();
+    capture.start();
     // A crash of the last run is offered once; nothing is sent unless the user says so.
     CrashReportDialog::offerPending(crashFolder, &window);
     core.becomeReady(commandLine);

@@ -143,6 +143,10 @@ struct TDataRec {
     bool StartAdded = true;
     bool StartMostPriority = true;
     bool OpenCancelledLinks = true;
+    // Browser downloads from these sites (and their subdomains) stay with the browser, as do
+    // those smaller than MinCatchSize bytes.
+    QString NeverCatchSites;
+    qint64 MinCatchSize = 0;
     bool WriteLogToDisk = false;
     bool IEDropBoxAlign = false;
     bool ClosedRegetCounter = false;

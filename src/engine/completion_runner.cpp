@@ -50,6 +50,7 @@ bool CompletionRunner::jobStopped(TDClass& job) {
     job.ElapsedTime = job.LastStartTime < 0 ? 0 : job.ElapsedTime + oleNow() - job.LastStartTime;
     job.Completed = JobIsComplete(job);
     if (!job.Completed) return false;
+    if (postProcessor_ && postProcessor_(job)) return false;
 
     const auto settings = CurrentSettings();
     const CompletionRequest request =

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 #include "engine/rename_later_queue.h"
 
@@ -29,6 +30,10 @@ public:
 
     RenameLaterQueue& renameLater() { return renameLater_; }
 
+    // Runs on a job that ended complete, before completion: true when it took the job over
+    // (a page that stands for another file starts the job again), so it is not completed.
+    void setPostProcessor(std::function<bool(TDClass&)> hook) { postProcessor_ = std::move(hook); }
+
 signals:
     // A rename that waited has ended: the job is complete, or shows why it is not.
     void jobChanged(vantrel::TDClass* job);
@@ -40,6 +45,7 @@ private:
     RenameLaterQueue renameLater_;
     QTimer* retryTimer_;
     QList<QPointer<TDClass>> waiting_;
+    std::function<bool(TDClass&)> postProcessor_;
 };
 
 }  // namespace vantrel

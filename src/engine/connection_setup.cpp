@@ -10,10 +10,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// Gives a connection the proxy, time-out and range settings that belong to the scheme of its
-// address.
 void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     struct Proxy {
         int mode;
@@ -61,6 +57,8 @@ void ConfigureConnection(THTTPClient& worker, const TDataRec& settings) {
     worker.AutoResume = false;
     worker.PassiveFTP = settings.PassiveModeFTP;
 }
+
+namespace {
 
 // The referer computed from an address: its folder, up to and including the last "/".
 QString FolderReferer(const QString& address) {

@@ -12,6 +12,10 @@ struct TDataRec;
 // Points `worker` at the job's current address with the job's login, cookie, referer and
 // custom headers, configured by the settings. False, with the reason in the job's
 // ErrorText, when the address is not one the worker can use. The range is the caller's.
+// Gives a connection the proxy, time-out and range settings that belong to the scheme of its
+// address (set the address first).
+void ConfigureConnection(THTTPClient& worker, const TDataRec& settings);
+
 bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& settings);
 
 bool IsRedirectStatus(int status);

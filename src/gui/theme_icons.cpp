@@ -62,7 +62,8 @@ QIcon application() {
 void useFallbackTheme() {
     // A platform without a desktop of its own searches no icon folders at all.
     QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         const QString icons = data + QStringLiteral("/icons");
         if (!paths.contains(icons)) paths << icons;
     }
@@ -84,7 +85,8 @@ QIcon category(int imageIndex) {
         case 0:  // All Projects
             return named({"folder-download"}, QStyle::SP_DirHomeIcon);
         case 1:  // Filters
-            return named({"folder-saved-search", "system-search"}, QStyle::SP_FileDialogContentsView);
+            return named({"folder-saved-search", "system-search"},
+                         QStyle::SP_FileDialogContentsView);
         case 2:  // Other
             return named({"folder"}, QStyle::SP_DirIcon);
         case 3:  // Downloading
@@ -92,7 +94,8 @@ QIcon category(int imageIndex) {
         case 4:  // Completed
             return named({"emblem-default", "emblem-ok"}, QStyle::SP_DialogApplyButton);
         case 5:  // Scheduled
-            return named({"x-office-calendar", "appointment-soon"}, QStyle::SP_FileDialogDetailedView);
+            return named({"x-office-calendar", "appointment-soon"},
+                         QStyle::SP_FileDialogDetailedView);
         case 6:  // Compressed
             return named({"package-x-generic", "application-x-archive"}, QStyle::SP_DriveFDIcon);
         case 7:  // Programs
@@ -111,9 +114,10 @@ QIcon category(int imageIndex) {
 
 QIcon history(int imageIndex) {
     switch (imageIndex) {
-        case 9:  // a date row
+        case 9:   // a date row
         case 21:  // a date group
-            return named({"x-office-calendar", "appointment-soon"}, QStyle::SP_FileDialogDetailedView);
+            return named({"x-office-calendar", "appointment-soon"},
+                         QStyle::SP_FileDialogDetailedView);
         case 23:  // an address row
             return webSite();
         case 24:  // a comment row
@@ -139,6 +143,5 @@ QIcon fileType(const QString& fileName) {
 QIcon webSite() {
     return named({"text-html", "web-browser", "applications-internet"}, QStyle::SP_DriveNetIcon);
 }
-
 
 }  // namespace vantrel::ThemeIcons

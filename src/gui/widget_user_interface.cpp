@@ -12,7 +12,9 @@
 #include "common/settings_record.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
+#include "gui/site_browser.h"
 #include "shell/identity.h"
+#include "shell/worker_ftp_listing.h"
 
 namespace vantrel {
 
@@ -118,14 +120,43 @@ void WidgetUserInterface::showFileInformation(const PendingLink&, std::function<
 
 void WidgetUserInterface::offerLinks(const QList<OfferedLink>& links,
                                      std::function<void(const QList<PendingLink>& chosen)> answer) {
-    QList<PendingLink> chosen;
+    auto* window = new TdlgBrowser(window_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
     for (const OfferedLink& offered : links)
-        if (offered.preselected) chosen << offered.link;
-    answer(chosen);
+        window->addLink(offered.link.address, offered.link.comment, offered.preselected);
+    QObject::connect(window, &TdlgBrowser::copiedToClipboard, window, [this](const QString& text) {
+        if (ownClipboardText_) ownClipboardText_(text);
+    });
+    QObject::connect(window, &QDialog::finished, window, [window, links, answer](int result) {
+        QList<PendingLink> chosen;
+        if (result == QDialog::Accepted)
+            for (const int row : window->chosenRows())
+                chosen << links.value(row).link;
+        answer(chosen);
+    });
+    openDialog_ = window;
+    window->open();
 }
 
-void WidgetUserInterface::browseFtpFolder(const QString& address) {
-    WriteProgramLog(QStringLiteral("FTP browser not available for ") + address);
+void WidgetUserInterface::browseFtpFolder(
+    const QString& address, std::function<void(const QList<PendingLink>& chosen)> answer) {
+    auto* window = new TdlgBrowser(window_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // The connection outlives the window's browser, which stops it as it goes.
+    auto source = std::make_shared<WorkerFtpListing>();
+    QObject::connect(window, &QObject::destroyed, [source] {});
+    QObject::connect(window, &TdlgBrowser::copiedToClipboard, window, [this](const QString& text) {
+        if (ownClipboardText_) ownClipboardText_(text);
+    });
+    QObject::connect(window, &QDialog::finished, window, [window, answer](int result) {
+        QList<PendingLink> chosen;
+        if (result == QDialog::Accepted)
+            for (const QString& file : window->ftpAddressesToAdd())
+                chosen.append({file, QString(), QString()});
+        answer(chosen);
+    });
+    window->browseFtp(*source, address);
+    window->show();
 }
 
 void WidgetUserInterface::showJobProperties(TDClass& job) {

@@ -11,17 +11,19 @@ namespace vantrel {
 
 class TDClass;
 
-// What adding a link needs from the subsystems around it: the file-type filter, the history,
-// the categories, the site manager, the pending projects, the dial-up connection and the link
-// extractor. Each default does nothing: it filters nothing out, finds nothing in the history,
-// leaves the template's folder, limits no site, keeps nothing aside. The running program
-// overrides them (OrganiserSeams for the history, the categories and the sites).
+// What adding a link needs from the subsystems around it: the file-type filter and the link
+// extractor (the capture subsystem's), the history, the categories, the site manager, the
+// pending projects and the dial-up connection. Each default of the others does nothing: it
+// finds nothing in the history, leaves the template's folder, limits no site, keeps nothing
+// aside. The running program overrides them (OrganiserSeams for the history, the categories
+// and the sites); tests may override any.
 class AddRoutineSeams {
 public:
     virtual ~AddRoutineSeams() = default;
 
-    // File-type filter: whether the link's type is wanted.
-    virtual bool passesFileTypeFilter(const QString& /*address*/) { return true; }
+    // File-type filter: whether the link's type is wanted (AcceptFileTypes, AcceptingTypes,
+    // IgnoringTypes).
+    virtual bool passesFileTypeFilter(const QString& address);
 
     // History: whether an address that was added before is added again. The answer may come
     // at once or later (after a question to the user), never both.
@@ -49,9 +51,7 @@ public:
     virtual bool connectionIsUp() { return true; }
 
     // Link extraction: the links of an HTML text, relative ones resolved against `base`.
-    virtual QList<PendingLink> extractLinks(const QString& /*text*/, const QString& /*base*/) {
-        return {};
-    }
+    virtual QList<PendingLink> extractLinks(const QString& text, const QString& base);
 };
 
 }  // namespace vantrel

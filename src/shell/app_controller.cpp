@@ -1,10 +1,13 @@
 #include "shell/app_controller.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include "capture/browser_registration.h"
 #include "common/message_table.h"
 #include "common/program_log.h"
 #include "common/secret_store.h"
@@ -27,8 +30,10 @@
 #include "shell/link_adder.h"
 #include "shell/network_dial_up_link.h"
 #include "shell/organiser_seams.h"
+#include "shell/post_processing_hook.h"
 #include "shell/settings_store.h"
 #include "shell/startup_language.h"
+#include "shell/text_taker.h"
 #include "shell/user_interface.h"
 #include "shell/user_settings.h"
 
@@ -89,6 +94,11 @@ bool AppController::start(const CommandLine& commandLine, QString* error,
             [this](const QDate& date) { organiser_->history().DayTick(date.startOfDay()); });
     adder_ = std::make_unique<LinkAdder>(*downloads_, store, ui_, *seams_);
     handOff_ = std::make_unique<HandOffReceiver>(*adder_, *downloads_, ui_, *seams_);
+    textTaker_ = std::make_unique<TextTaker>(*adder_, *downloads_, ui_);
+    postProcessing_ = std::make_unique<PostProcessingHook>(*textTaker_);
+    downloads_->setPostProcessor([this](TDClass& job) { return (*postProcessing_)(job); });
+
+    registerBrowserIntegration();
 
     if (recordMainWindow) recordMainWindow(store);
     // After the list: it may have raised MaxID.
@@ -136,6 +146,16 @@ void AppController::offerToRecreateSites() {
                        });
 }
 
+void AppController::registerBrowserIntegration() {
+    const QString host =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-browser-host");
+    if (!QFileInfo::exists(host)) return;
+    const auto settings = CurrentSettings();
+    for (const QString& problem : BrowserRegistration::registerForUser(
+             QDir::homePath(), host, settings->IEUrlCatch || settings->IECntxMenuCatch))
+        WriteProgramLog(problem);
+}
+
 SettingsStore& AppController::settings() {
     return settings_->store();
 }
@@ -160,6 +180,15 @@ void AppController::becomeReady(const CommandLine& commandLine, bool startAll) {
     if (commandLine.takesAddress())
         handOff_->InterpretArgument(commandLine.address(), commandLine.comment(),
                                     commandLine.referer());
+}
+
+void AppController::storeLastClipboardDigest(const QString& digest) {
+    TDataRec settings = *CurrentSettings();
+    if (settings.LastClpUrl == digest) return;
+    settings.LastClpUrl = digest;
+    PublishSettings(std::move(settings));
+    if (settings_ && !settings_->store().WriteSetting(u"LastClpURL", digest))
+        WriteProgramLog(settings_->store().error());
 }
 
 bool AppController::shutDown(QString* error) {

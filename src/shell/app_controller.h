@@ -19,8 +19,10 @@ class LinkAdder;
 class NetworkDialUpLink;
 class Organiser;
 class OrganiserSeams;
+class PostProcessingHook;
 class PowerControl;
 class SettingsStore;
+class TextTaker;
 class UserInterface;
 class UserSettings;
 struct CommandLine;
@@ -43,6 +45,10 @@ public:
     // be read or the data folder cannot be made.
     bool start(const CommandLine& commandLine, QString* error,
                const std::function<void(SettingsStore&)>& recordMainWindow);
+
+    // Writes (or, with the integration off, removes) the user's manifests that let the
+    // browsers start the extension's host beside this program.
+    void registerBrowserIntegration();
 
     // Requests from the instance socket go to the hand-off receiver; `headless` is what the
     // instance answers a second start that asks whether it shows windows.
@@ -72,11 +78,15 @@ public:
     // The default download folder changed (the category tree's All Projects, or the
     // template's category): new downloads and the settings take it at once.
     void setDefaultFolder(const QString& folder);
+    TextTaker& textTaker() { return *textTaker_; }
     LinkAdder& adder() { return *adder_; }
     // The dial-up line the queue waits for (DialUp); a front end with windows shows its dialer.
     NetworkDialUpLink& dialUp() { return *dialUp_; }
     // The settings file, for the windows that keep their layout in it.
     SettingsStore& settings();
+
+    // The clipboard monitor's memory (LastClpUrl): kept in the settings and written at once.
+    void storeLastClipboardDigest(const QString& digest);
 
 signals:
     // The settings are read and published; the download list is about to load.
@@ -104,6 +114,8 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<LinkAdder> adder_;
     std::unique_ptr<HandOffReceiver> handOff_;
+    std::unique_ptr<TextTaker> textTaker_;
+    std::unique_ptr<PostProcessingHook> postProcessing_;
     std::unique_ptr<JsonRpcServer> rpc_;
     // What went wrong without stopping the start, shown once the window is up.
     QStringList startupProblems_;

@@ -149,6 +149,11 @@ public:
     // The tray hint while downloads run; `speedLabel` is the window's "Current speed:".
     QString trayHint(const QString& speedLabel, int maxLength = 127) const;
 
+    // Looks at every job that ends complete before it is completed (see CompletionRunner).
+    void setPostProcessor(std::function<bool(TDClass&)> hook) {
+        runner_.completion().setPostProcessor(std::move(hook));
+    }
+
 signals:
     void jobListed(vantrel::TDClass* job);
     void jobAboutToBeRemoved(vantrel::TDClass* job);

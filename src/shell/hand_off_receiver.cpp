@@ -32,7 +32,12 @@ bool equalsIgnoringCase(const QString& a, QStringView b) {
 
 HandOffReceiver::HandOffReceiver(LinkAdder& adder, DownloadManager& manager, UserInterface& ui,
                                  AddRoutineSeams& seams, QObject* parent)
-    : QObject(parent), adder_(adder), manager_(manager), ui_(ui), seams_(seams) {}
+    : QObject(parent),
+      adder_(adder),
+      manager_(manager),
+      ui_(ui),
+      seams_(seams),
+      textTaker_(adder, manager, ui) {}
 
 int HandOffReceiver::receive(int kind, const QString& text) {
     if (kind == InstanceProtocol::kActivate) {
@@ -154,26 +159,10 @@ bool HandOffReceiver::addLinksOfMultiLinkAddress(const QString& address, const Q
     // The comment names a local file whose links are to be offered.
     QFile file(comment);
     if (file.size() > kMaxLinkFileBytes || !file.open(QIODevice::ReadOnly)) return false;
-    QList<PendingLink> links = seams_.extractLinks(QString::fromUtf8(file.readAll()), referer);
-    if (CurrentSettings()->ClpBrdSkipExisting) {
-        links.removeIf([this](const PendingLink& link) {
-            for (int i = 0; i < manager_.jobs().Count(); ++i) {
-                const TDClass* job = manager_.jobs().Get(i);
-                if (!job->Deleted && equalsIgnoringCase(job->URL(), link.address)) return true;
-            }
-            return false;
-        });
-    }
-    if (links.isEmpty()) return false;
-    for (const PendingLink& link : links)
-        adder_.appendLink(link);
-    const auto settings = CurrentSettings();
-    if (!(settings->AutoAdd && settings->AutoAddMode == 0)) ui_.activateMainWindow();
-    if (links.size() == 1)
-        adder_.postAddNext();
-    else
-        adder_.postParseAddAll(true);
-    return true;
+    QList<TakenLink> links;
+    for (const PendingLink& link : seams_.extractLinks(QString::fromUtf8(file.readAll()), referer))
+        links.append({link.address, link.comment, link.referer});
+    return textTaker_.addLinks(links, CurrentSettings()->ClpBrdSkipExisting, true);
 }
 
 void HandOffReceiver::InterpretArgument(const QString& address, const QString& comment,

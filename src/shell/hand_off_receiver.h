@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "shell/hand_off_lines.h"
+#include "shell/text_taker.h"
 
 namespace vantrel {
 
@@ -52,6 +53,7 @@ private:
     DownloadManager& manager_;
     UserInterface& ui_;
     AddRoutineSeams& seams_;
+    TextTaker textTaker_;
 
     QList<std::pair<int, HandOffLines>> waiting_;
     bool ready_ = false;

@@ -99,8 +99,10 @@ void HeadlessFrontEnd::offerLinks(const QList<OfferedLink>& links,
     answer(chosen);
 }
 
-void HeadlessFrontEnd::browseFtpFolder(const QString& address) {
+void HeadlessFrontEnd::browseFtpFolder(
+    const QString& address, std::function<void(const QList<PendingLink>& chosen)> answer) {
     print(address + QStringLiteral(": an FTP folder cannot be browsed without a window"));
+    answer({});
 }
 
 void HeadlessFrontEnd::showJobProperties(TDClass& job) {

@@ -38,7 +38,8 @@ public:
     void showFileInformation(const PendingLink& link, std::function<void()> add) override;
     void offerLinks(const QList<OfferedLink>& links,
                     std::function<void(const QList<PendingLink>& chosen)> answer) override;
-    void browseFtpFolder(const QString& address) override;
+    void browseFtpFolder(const QString& address,
+                         std::function<void(const QList<PendingLink>& chosen)> answer) override;
     void showJobProperties(TDClass& job) override;
     void importIncompleteFile(const QString& path) override;
 

@@ -169,7 +169,11 @@ int LinkAdder::AddNext() {
                          addingInProgress_ = false;
                          if (browse) {
                              pendingLinks_.removeOne(link);
-                             ui_.browseFtpFolder(link.address);
+                             ui_.browseFtpFolder(link.address,
+                                                 [this](const QList<PendingLink>& chosen) {
+                                                     chosenBatch_ << chosen;
+                                                     continueQueues();
+                                                 });
                          } else {
                              ftpFolderDeclined_ = link.address;
                          }

@@ -153,6 +153,8 @@ const SettingField kFields[] = {
     {"StartAdded", &R::StartAdded, kSetWhenMissing},
     {"StartMostPriority", &R::StartMostPriority, kSetWhenMissing},
     {"OpenCancelledLinks", &R::OpenCancelledLinks, kSetWhenMissing},
+    {"NeverCatchSites", &R::NeverCatchSites},
+    {"MinCatchSize", &R::MinCatchSize},
     {"WriteLogToDisk", &R::WriteLogToDisk, kExact, kReadOnly},
     {"IEDropBoxAlign", &R::IEDropBoxAlign, kExact, kReadOnly},
     {"ClosedRegetCounter", &R::ClosedRegetCounter, kExact},

@@ -345,6 +345,14 @@ void SettingsStore::loadAppearance(TDataRec& r) const {
     r.PreviewAllowedFor.replace(kCommaBlanks, QStringLiteral(", "));
 }
 
+TDataRec SettingsStore::ReadPlainSettings() const {
+    TDataRec r;
+    for (const SettingField& field : settingFields())
+        if (!(field.flags & kLoadedApart)) field.read(stored(field.valueName()), r);
+    loadLists(r);
+    return r;
+}
+
 TDataRec SettingsStore::LoadSettings(const LoadContext& context) {
     error_.clear();
     TDataRec r;

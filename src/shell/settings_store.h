@@ -52,6 +52,11 @@ public:
     // be written; the record is complete either way.
     TDataRec LoadSettings(const LoadContext& context);
 
+    // The values that are stored as they are read (and the file-type lists), without the
+    // conversions of older values or the secrets, and without writing anything: for helpers
+    // that only look at a few settings while the program may be running.
+    TDataRec ReadPlainSettings() const;
+
     // Writes the record back in the save order; false (with error()) when the file or a
     // secret could not be written.
     bool SaveSettings(const TDataRec& record, bool mainWindowExists);

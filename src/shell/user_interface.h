@@ -68,7 +68,9 @@ public:
     };
     virtual void offerLinks(const QList<OfferedLink>& links,
                             std::function<void(const QList<PendingLink>& chosen)> answer) = 0;
-    virtual void browseFtpFolder(const QString& address) = 0;
+    // The FTP browser on a folder; the answer holds the files the user chose to download.
+    virtual void browseFtpFolder(const QString& address,
+                                 std::function<void(const QList<PendingLink>& chosen)> answer) = 0;
     // The properties of a listed download (a file path on the command line names it).
     virtual void showJobProperties(TDClass& job) = 0;
     // Imports a partly downloaded file as a download.

@@ -57,7 +57,10 @@ public:
             chosen << link.link;
         respond([answer, chosen] { answer(chosen); });
     }
-    void browseFtpFolder(const QString& address) override { calls << "browse: " + address; }
+    void browseFtpFolder(const QString& address,
+                         std::function<void(const QList<PendingLink>&)>) override {
+        calls << "browse: " + address;
+    }
     void showJobProperties(TDClass&) override { calls << "properties"; }
     void importIncompleteFile(const QString& path) override { calls << "import: " + path; }
 

@@ -14,7 +14,10 @@
 #include "shell/hand_off_lines.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/link_adder.h"
+#include "shell/post_processing_hook.h"
 #include "shell/settings_store.h"
+#include "shell/text_taker.h"
+#include "support/fault_server.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_home.h"
 
@@ -377,6 +380,90 @@ TEST_F(HandOffTest, MultiLinkAddressesCarryOrNameTheirLinks) {
     pump();
     ASSERT_EQ(ui.offered.size(), 32000);
     EXPECT_EQ(ui.offered.at(31999).link, (PendingLink{"http://a/31999.zip", "t31999", "p"}));
+}
+
+TEST_F(HandOffTest, ACopiedOrDroppedTextBecomesLinksToAdd) {
+    TextTaker taker(adder, manager, ui);
+    settings.AcceptingTypes = "ZIP";
+    publish();
+    ASSERT_TRUE(taker.AddFromText("http://x/listed.zip", {}));
+    pump();
+    ASSERT_EQ(addresses(), QStringList({"http://x/listed.zip"}));
+
+    // Several links are offered together, filtered by type and without those already listed.
+    ui.calls.clear();
+    EXPECT_TRUE(taker.AddFromText(
+        "http://X/LISTED.zip http://x/a.zip http://x/page.html http://x/b.zip",
+        {.skipExisting = true, .filterTypes = true}));
+    pump();
+    EXPECT_TRUE(ui.calls.contains("offer 2")) << ui.calls.join(", ").toStdString();
+    EXPECT_EQ(addresses(),
+              QStringList({"http://x/listed.zip", "http://x/a.zip", "http://x/b.zip"}));
+
+    // Nothing left: nothing queued, nothing asked.
+    ui.calls.clear();
+    EXPECT_FALSE(taker.AddFromText("http://x/a.zip", {.skipExisting = true}));
+    EXPECT_FALSE(taker.AddFromText("no address here", {}));
+    EXPECT_TRUE(ui.calls.isEmpty());
+}
+
+// A download that turns out to be a page pointing at the file fetches the file instead; one
+// that only ever points back and forth gives up after five restarts.
+class PostProcessingTest : public HandOffTest {
+protected:
+    PostProcessingTest() : taker(adder, manager, ui), hook(taker) {
+        settings.StartAdded = true;
+        publish();
+        manager.setPostProcessor([this](TDClass& job) { return hook(job); });
+        server.onRequest([this](const QByteArray& request) {
+            const QByteArray path = request.split(' ').value(1);
+            ++served[path];
+            const auto page = [](const QByteArray& target) {
+                return test::HttpReply(200)
+                    .header("Content-Type", "text/html")
+                    .body("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + target +
+                          "\"></head><body>Moved</body></html>")
+                    .bytes();
+            };
+            if (path == "/a.html") return test::FaultScript().send(page("b.html"));
+            if (path == "/b.html") return test::FaultScript().send(page("a.html"));
+            if (path == "/get.html") return test::FaultScript().send(page("files/tool.zip"));
+            return test::FaultScript().send(test::HttpReply(200)
+                                                .header("Content-Type", "application/zip")
+                                                .body("PK-the-file")
+                                                .bytes());
+        });
+    }
+
+    bool finished(TDClass* job) const {
+        return job && !job->Running() && job->StatusKind != JobStatus::kRunning &&
+               (job->Completed || job->StatusKind == JobStatus::kErrorStopped);
+    }
+
+    test::FaultServer server;
+    TextTaker taker;
+    PostProcessingHook hook;
+    QHash<QByteArray, int> served;
+};
+
+TEST_F(PostProcessingTest, APageThatRefreshesToTheFileFetchesTheFile) {
+    adder.appendLink({server.url("/get.html"), {}, {}});
+    adder.AddNext();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return served.value("/files/tool.zip") > 0 && finished(job(0)); }, 30000));
+    EXPECT_TRUE(job(0)->Completed) << job(0)->ErrorText.toStdString();
+    EXPECT_EQ(job(0)->CurrentURL(), server.url("/files/tool.zip"));
+    EXPECT_EQ(test::readFile(job(0)->FFolder + job(0)->FName), "PK-the-file");
+}
+
+TEST_F(PostProcessingTest, PagesThatRefreshToEachOtherStopAfterFiveRestarts) {
+    adder.appendLink({server.url("/a.html"), {}, {}});
+    adder.AddNext();
+    const auto fetches = [&] { return served.value("/a.html") + served.value("/b.html"); };
+    ASSERT_TRUE(test::waitUntil([&] { return fetches() == 6 && finished(job(0)); }, 30000));
+    pump();
+    EXPECT_EQ(fetches(), 6);
+    EXPECT_TRUE(job(0)->Completed);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ NginxServer::~NginxServer() {
 }
 
 QString NginxServer::url(const QString& path) const {
-    return (tls_ ? QStringLiteral("https://localhost:%1%2") : QStringLiteral("http://127.0.0.1:%1%2"))
+    return (tls_ ? QStringLiteral("https://localhost:%1%2")
+                 : QStringLiteral("http://127.0.0.1:%1%2"))
         .arg(port_)
         .arg(path);
 }
@@ -67,7 +68,8 @@ QByteArray NginxServer::config(const Options& options) const {
     if (!options.tlsCertificate.isEmpty()) {
         tls = "        ssl_certificate " + quoted(options.tlsCertificate) +
               ";\n        ssl_certificate_key " + quoted(options.tlsKey) +
-              ";\n        ssl_session_cache shared:vantrel:1m;\n        ssl_protocols TLSv1.2 TLSv1.3;\n";
+              ";\n        ssl_session_cache shared:vantrel:1m;\n        ssl_protocols TLSv1.2 "
+              "TLSv1.3;\n";
     }
     QByteArray http;
     if (options.gzip) {
@@ -123,8 +125,8 @@ QByteArray NginxServer::config(const Options& options) const {
            quoted(d + "/logs/access.log") + " vantrel if=$vantrel_logged;\n" + http +
            "    server {\n"
            "        listen 127.0.0.1:" +
-           QByteArray::number(port_) + (options.tlsCertificate.isEmpty() ? "" : " ssl") +
-           ";\n" + tls +
+           QByteArray::number(port_) + (options.tlsCertificate.isEmpty() ? "" : " ssl") + ";\n" +
+           tls +
            "        server_name localhost;\n"
            "        root " +
            quoted(root()) + ";\n" + server +
