@@ -194,7 +194,7 @@ void TlsChannel::onWriteReady() {
 // connection unusable as well.
 bool TlsChannel::idleAndOpen() const {
     return state_ == State::kSecure && ssl_ && SSL_pending(ssl_) == 0 && outgoing_.isEmpty() &&
-           pendingResult_ == 0 && TcpChannel::idleAndOpen();
+           pendingResult_ == kNothingYet && TcpChannel::idleAndOpen();
 }
 
 void TlsChannel::close() {
