@@ -5,6 +5,7 @@
 
 #include <QLocalSocket>
 #include <QTimer>
+#include <utility>
 
 #include "platform/instance_protocol.h"
 
@@ -101,10 +102,26 @@ void InstanceServer::serve(QLocalSocket* socket) {
             socket->deleteLater();
             return;
         }
-        const int result = handler_ ? handler_(parsed.request.kind, parsed.request.text) : 0;
-        socket->write(InstanceProtocol::encodeAnswer(result));
-        socket->disconnectFromServer();
+        if (!handler_) {
+            held_ << Held{socket, parsed.request.kind, parsed.request.text};
+            return;
+        }
+        answer(socket, parsed.request.kind, parsed.request.text);
     });
+}
+
+void InstanceServer::setHandler(Handler handler) {
+    handler_ = std::move(handler);
+    if (!handler_) return;
+    // A sender that gave up waiting sends again: only requests still waiting are taken.
+    for (const Held& held : std::exchange(held_, {}))
+        if (held.socket && held.socket->state() == QLocalSocket::ConnectedState)
+            answer(held.socket, held.kind, held.text);
+}
+
+void InstanceServer::answer(QLocalSocket* socket, int kind, const QString& text) {
+    socket->write(InstanceProtocol::encodeAnswer(handler_(kind, text)));
+    socket->disconnectFromServer();
 }
 
 }  // namespace vantrel

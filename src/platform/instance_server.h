@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -30,7 +32,9 @@ public:
     // unless `anyUserMayConnect` (tests use that to show the peer check on its own).
     bool listenAt(const QString& path, bool anyUserMayConnect = false);
 
-    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    // Requests that arrive before the handler (the program still starting: a splash screen
+    // paints, so events run) wait for it and are answered then, in their order.
+    void setHandler(Handler handler);
     const QString& error() const { return error_; }
 
 signals:
@@ -40,10 +44,18 @@ signals:
 private:
     void acceptConnections();
     void serve(QLocalSocket* socket);
+    void answer(QLocalSocket* socket, int kind, const QString& text);
+
+    struct Held {
+        QPointer<QLocalSocket> socket;
+        int kind;
+        QString text;
+    };
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
     Handler handler_;
+    QList<Held> held_;
     QString error_;
     int open_ = 0;  // connections of the owner being served
 };

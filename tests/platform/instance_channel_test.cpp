@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/instance_protocol.h"
 #include "platform/instance_server.h"
@@ -78,6 +79,23 @@ TEST_F(InstanceChannelTest, ASecondProcessHandsOverAndGetsTheAnswer) {
     const int mode = test::modeOf(folder + socketName());
     ASSERT_GE(mode, 0);
     EXPECT_EQ(mode & 0077, 0);  // nobody else may even connect
+}
+
+TEST_F(InstanceChannelTest, ARequestBeforeTheHandlerWaitsForIt) {
+    // The program listens before its core is up; a link handed over meanwhile is not lost.
+    const QString folder = home.runtimeDir() + "/";
+    InstanceServer server;
+    ASSERT_EQ(server.claim(folder), InstanceServer::Claim::kClaimed)
+        << server.error().toStdString();
+    QList<QString> received;
+    QTimer::singleShot(300, &server, [&] {
+        server.setHandler([&](int, const QString& text) {
+            received << text;
+            return 5;
+        });
+    });
+    EXPECT_EQ(sendFromAnotherProcess(folder, 0, "URL=http://a/early.zip"), "5");
+    EXPECT_EQ(received, QList<QString>{"URL=http://a/early.zip"});
 }
 
 TEST_F(InstanceChannelTest, AStaleSocketOfADeadInstanceIsReplaced) {
