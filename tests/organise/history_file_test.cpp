@@ -149,7 +149,8 @@ TEST(HistoryFormat, WritesOnlyWhatTheReaderTakes) {
 
     // 5 GiB does not fit 32 bits: unknown, not 1 GiB.
     record.FileSize = 5LL << 30;
-    HistoryFormat::Reader big(*HistoryFormat::encode(record));
+    const QByteArray bigEntry = *HistoryFormat::encode(record);  // the reader only views it
+    HistoryFormat::Reader big(bigEntry);
     EXPECT_EQ(big.next()->FileSize, -1);
 
     // A comment over the reader's bound is shortened, at a character boundary.
