@@ -12,6 +12,7 @@
 #include "engine/index_sections.h"
 #include "engine/job_index.h"
 #include "engine/work_file_layout.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -47,19 +48,21 @@ bool SelectionDownload::prepare(TDClass& job, const ArchiveListing& listing,
     }
 
     const QString path = job.WorkFilePath();
-    const UniqueFd fd(::open(QFile::encodeName(path).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const RegularFile opened = openRegularFile(path, O_WRONLY, Creation::kCreateWhenMissing, 0666);
+    const UniqueFd fd(opened.fd);
     const QByteArray area = WorkFileLayout::encodeIndexArea(index.EmbeddedText(), job.FileLength,
                                                             WorkFileLayout::kAreaStep);
     const QByteArray& prefix = listing.prefix.size() == start ? listing.prefix : QByteArray();
     const qint64 tailAt = start + selection.rangesLength();
     const bool written =
-        fd.valid() && writeAllAt(fd.get(), prefix.constData(), prefix.size(), 0) &&
+        fd.valid() && ::ftruncate(fd.get(), 0) == 0 &&
+        writeAllAt(fd.get(), prefix.constData(), prefix.size(), 0) &&
         writeAllAt(fd.get(), selection.tail.constData(), selection.tail.size(), tailAt) &&
         writeAllAt(fd.get(), area.constData(), area.size(), job.FileLength) &&
         ::fdatasync(fd.get()) == 0;
     if (!written) {
-        *error = Msg(68) + QLatin1Char(' ') + path + QStringLiteral(", ") + systemErrorText(errno);
+        const QString why = fd.valid() ? systemErrorText(errno) : opened.reason;
+        *error = Msg(68) + QLatin1Char(' ') + path + QStringLiteral(", ") + why;
         return false;
     }
     if (!job.IndexFile.isEmpty()) QFile::remove(job.IndexFile);

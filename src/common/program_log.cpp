@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/settings_record.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 #include "platform/user_folders.h"
 
@@ -61,8 +62,8 @@ void WriteProgramLog(const QString& text) {
     const QString& path = fixPath(s);
     if (path.isEmpty()) return;
     // Opened and closed for every line, so the log is complete up to a crash.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        openRegularFile(path, O_WRONLY | O_APPEND, Creation::kCreateWhenMissing, 0600).fd;
     if (fd < 0) return;
     const bool written = writeAll(fd, line.constData(), line.size());
     ::close(fd);

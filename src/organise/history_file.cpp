@@ -10,6 +10,7 @@
 
 #include "organise/history_format.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel::HistoryFile {
@@ -68,11 +69,13 @@ ReadResult readAll(const QString& path) {
 
 bool append(const QString& path, const QByteArray& entry, QString* error) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kFileMode);
-    if (fd < 0) {
-        if (error) *error = systemErrorText(errno);
+    const RegularFile opened =
+        openRegularFile(path, O_WRONLY | O_APPEND, Creation::kCreateWhenMissing, kFileMode);
+    if (!opened.ok()) {
+        if (error) *error = opened.reason;
         return false;
     }
+    const int fd = opened.fd;
     UniqueFd file(fd);
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -71,10 +72,15 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, int pe
 bool replaceFileThrough(const QString& path, const QString& tempPath, const QByteArray& contents,
                         int permissions, QString* error) {
     const QByteArray tempName = QFile::encodeName(QFileInfo(tempPath).absoluteFilePath());
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          static_cast<mode_t>(permissions));
-    if (fd < 0) return fail(error, systemError(tempPath, errno));
-    return moveIntoPlace(fd, tempName, path, contents, error);
+    const RegularFile temp =
+        openRegularFile(tempPath, O_WRONLY, Creation::kCreateWhenMissing, permissions);
+    if (!temp.ok()) return fail(error, tempPath + QStringLiteral(": ") + temp.reason);
+    if (::ftruncate(temp.fd, 0) != 0) {
+        const int err = errno;
+        ::close(temp.fd);
+        return fail(error, systemError(tempPath, err));
+    }
+    return moveIntoPlace(temp.fd, tempName, path, contents, error);
 }
 
 bool ensurePrivateFolder(const QString& path, QString* error) {

@@ -24,7 +24,8 @@ struct RegularFile {
     bool ok() const { return fd >= 0; }
 };
 
-// `access` is O_RDONLY, O_WRONLY or O_RDWR; O_CLOEXEC is always added.
+// `access` is O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND if wanted; O_CLOEXEC is always
+// added.
 RegularFile openRegularFile(const QString& path, int access, Creation creation, int mode = 0644);
 
 }  // namespace vantrel

@@ -2,8 +2,7 @@
 
 #include <fcntl.h>
 
-#include <QFile>
-
+#include "platform/regular_file.h"
 #include "platform/system_io.h"
 
 namespace vantrel {
@@ -56,10 +55,11 @@ size_t LogFileWriter::writeRun(const std::deque<Entry>& batch, size_t first) {
     size_t n = 0;
     for (size_t i = first; i < batch.size() && batch[i].path == head.path; ++i, ++n)
         bytes += batch[i].bytes;
-    const UniqueFd fd(::open(QFile::encodeName(head.path).constData(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const RegularFile opened =
+        openRegularFile(head.path, O_WRONLY | O_APPEND, Creation::kCreateWhenMissing, 0644);
+    const UniqueFd fd(opened.fd);
     if (!fd.valid() || !writeAll(fd.get(), bytes.constData(), bytes.size())) {
-        const QString error = systemErrorText(errno);
+        const QString error = fd.valid() ? systemErrorText(errno) : opened.reason;
         QMetaObject::invokeMethod(
             this,
             [this, owner = head.owner, path = head.path, error] {

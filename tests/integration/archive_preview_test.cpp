@@ -181,6 +181,22 @@ TEST_F(ArchivePreviewTest, ASelectionIsAValidSmallerZip) {
     EXPECT_LT(bytes, archiveSize / 10);
 }
 
+// The smaller archive's work file is made in the download folder: a link planted at its name
+// is refused, and the file it points to stays as it was.
+TEST_F(ArchivePreviewTest, ASelectionNeverWritesThroughALinkAtItsWorkFile) {
+    makeFiles({{"a.txt", 5000}, {"b.bin", 400000}});
+    ASSERT_NO_FATAL_FAILURE(zip("set.zip", {"-0", "a.txt", "b.bin"}));
+    const QString victim = home.path() + "/victim";
+    test::writeFile(victim, "precious\n");
+    QDir().mkpath(out());
+    ASSERT_TRUE(QFile::link(victim, out() + "/set.zip.Vantrel"));
+
+    const Outcome result = vantrelGet({"-o", "set.zip", "--only", "a.txt", nginx.url("/set.zip")});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains("symbolic link")) << result.err.toStdString();
+    EXPECT_EQ(test::readFile(victim), "precious\n");
+}
+
 // A big pick is fetched over several connections, each writing at its place in the smaller
 // file; stopped halfway and run again, the selection goes on where it stopped.
 TEST_F(ArchivePreviewTest, ASelectionSplitOverConnectionsResumesAfterAStop) {

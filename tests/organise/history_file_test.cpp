@@ -1,12 +1,14 @@
+#include "organise/history_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
 
-#include "organise/history_file.h"
 #include "organise/history_format.h"
 #include "support/file_size_limit.h"
 #include "support/temp_home.h"
@@ -101,19 +103,25 @@ TEST(HistoryFormat, PassesOverDamagedEntriesAndStopsWhereFramingIsLost) {
     } cases[] = {
         {"two good entries", good + rawEntry({.id = 2}), {1, 2}, false},
         {"negative ID", rawEntry({.id = -3}) + good, {1}, false},
-        {"state 0 and 7", rawEntry({.id = 3, .state = 0}) + rawEntry({.id = 4, .state = 7}) + good,
+        {"state 0 and 7",
+         rawEntry({.id = 3, .state = 0}) + rawEntry({.id = 4, .state = 7}) + good,
          {1},
          false},
         {"lengths do not add up", rawEntry({.commentLength = 2, .id = 5}) + good, {1}, false},
         {"300-byte URL with a scheme", rawEntry({.id = 6, .url = url300}) + good, {6, 1}, false},
         {"300-byte URL without", rawEntry({.id = 6, .url = plain300}) + good, {1}, false},
-        {"comment over 8192 bytes", rawEntry({.id = 8, .comment = QByteArray(8193, 'c')}) + good,
+        {"comment over 8192 bytes",
+         rawEntry({.id = 8, .comment = QByteArray(8193, 'c')}) + good,
          {1},
          false},
-        {"name over 255 bytes", rawEntry({.id = 8, .name = QByteArray(256, 'n')}) + good, {1},
+        {"name over 255 bytes",
+         rawEntry({.id = 8, .name = QByteArray(256, 'n')}) + good,
+         {1},
          false},
         {"record length 0", good + withRecordLength(rawEntry({.id = 9}), 0) + good, {1}, true},
-        {"length below the header", good + withRecordLength(rawEntry({.id = 9}), 20) + good, {1},
+        {"length below the header",
+         good + withRecordLength(rawEntry({.id = 9}), 20) + good,
+         {1},
          true},
         {"length past the end", good + withRecordLength(rawEntry({.id = 9}), 5000), {1}, true},
         {"cut tail", good + rawEntry({.id = 2}).chopped(3), {1}, true},
@@ -129,14 +137,16 @@ TEST(HistoryFormat, PassesOverDamagedEntriesAndStopsWhereFramingIsLost) {
 }
 
 TEST(HistoryFormat, ReadsTextsOfOlderFilesAsLatin1) {
-    const QByteArray bytes = rawEntry({.folder = "C:\\T\xe9l\xe9" "chargements\\",
+    const QByteArray bytes = rawEntry({.folder = "C:\\T\xe9l\xe9"
+                                                 "chargements\\",
                                        .name = "r\xe9sum\xe9.pdf",
                                        .comment = "",
                                        .url = "http://example.com/r%C3%A9sum%C3%A9.pdf"});
     HistoryFormat::Reader reader(bytes);
     const THistoryRecord record = HistoryFormat::decode(*reader.next());
     EXPECT_EQ(record.FileName, QString::fromUtf8("r\xc3\xa9sum\xc3\xa9.pdf"));
-    EXPECT_EQ(record.Folder, QString::fromUtf8("C:\\T\xc3\xa9l\xc3\xa9" "chargements\\"));
+    EXPECT_EQ(record.Folder, QString::fromUtf8("C:\\T\xc3\xa9l\xc3\xa9"
+                                               "chargements\\"));
 }
 
 TEST(HistoryFormat, WritesOnlyWhatTheReaderTakes) {
@@ -257,6 +267,27 @@ TEST_F(HistoryFileTest, AFailedAppendLeavesNoHalfEntry) {
     EXPECT_EQ(HistoryFile::readAll(path()).records.size(), 2u);
 }
 
+// history.dat and its temporary history.$$$ sit in the data folder: a link planted at either
+// name is refused, never written through.
+TEST_F(HistoryFileTest, NoWriteGoesThroughAPlantedLink) {
+    const QString victim = home_.path() + "/victim";
+    writeFile(victim, "precious\n");
+    QDir().mkpath(home_.dataHome());
+    QString error;
+    ASSERT_TRUE(QFile::link(victim, path()));
+    EXPECT_FALSE(HistoryFile::append(path(), bytes(record(1)), &error));
+    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(path()));
+
+    writeFile(path(), bytes(record(1)));
+    ASSERT_TRUE(QFile::link(victim, home_.dataHome() + "/history.$$$"));
+    HistoryFile::Changes changes;
+    changes.deletes << 1;
+    EXPECT_FALSE(HistoryFile::rewrite(path(), changes, &error));
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_EQ(readFile(path()), bytes(record(1)));
+}
+
 // A process killed at any point of a rewrite leaves history.dat whole: the old file or the
 // new one, never a missing or half file.
 TEST_F(HistoryFileTest, AKilledRewriteLeavesTheOldOrTheNewFile) {
@@ -276,8 +307,8 @@ TEST_F(HistoryFileTest, AKilledRewriteLeavesTheOldOrTheNewFile) {
         return child;
     };
     // At each step the rewrite names.
-    for (const auto step : {HistoryFile::RewriteStep::kBackupWritten,
-                            HistoryFile::RewriteStep::kReplaced}) {
+    for (const auto step :
+         {HistoryFile::RewriteStep::kBackupWritten, HistoryFile::RewriteStep::kReplaced}) {
         writeFile(path(), old);
         const pid_t child = runChild([&] {
             HistoryFile::rewrite(path(), changes, nullptr, [step](HistoryFile::RewriteStep at) {
@@ -293,8 +324,7 @@ TEST_F(HistoryFileTest, AKilledRewriteLeavesTheOldOrTheNewFile) {
     // And at moments in between.
     for (int round = 0; round < 40; ++round) {
         writeFile(path(), old);
-        const pid_t child =
-            runChild([&] { HistoryFile::rewrite(path(), changes, nullptr); });
+        const pid_t child = runChild([&] { HistoryFile::rewrite(path(), changes, nullptr); });
         ::usleep(static_cast<useconds_t>(round * 500));
         ::kill(child, SIGKILL);
         int status = 0;

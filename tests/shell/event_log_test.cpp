@@ -220,6 +220,22 @@ TEST_F(EventLogTest, TheLogFileIsTheTargetsWholeNameWithLog) {
     EXPECT_EQ(test::readFile(folder + "x.log"), "a finished download\n");
 }
 
+// The log file lies in the download folder, where others may write: a link at its name is
+// refused, not written through.
+TEST_F(EventLogTest, ALinkAtTheLogFilesNameIsNotWrittenThrough) {
+    settings.WriteLogToDisk = true;
+    PublishSettings(settings);
+    const QString victim = home.path() + "/victim";
+    test::writeFile(victim, "precious\n");
+    ASSERT_TRUE(QFile::link(victim, home.path() + "/a.zip.log"));
+    QSignalSpy failed(&log, &EventLog::logFileFailed);
+    line("HTTP1", 0, "line");
+    QCoreApplication::processEvents();
+    log.flushFiles();
+    ASSERT_TRUE(test::waitUntil([&] { return failed.size() >= 1; }));
+    EXPECT_EQ(test::readFile(victim), "precious\n");
+}
+
 TEST_F(EventLogTest, AFailingLogFileIsReportedOncePerRun) {
     settings.WriteLogToDisk = true;
     PublishSettings(settings);
