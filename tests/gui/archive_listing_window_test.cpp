@@ -20,6 +20,7 @@
 #include "gui/archive_listing_dialog.h"
 #include "gui/archive_listing_model.h"
 #include "support/archive_writers.h"
+#include "support/dark_palette.h"
 
 namespace vantrel {
 namespace {
@@ -66,32 +67,13 @@ ArchiveListing solidRarListing() {
     return listing;
 }
 
-// A dark desktop's palette: the frame shades come from the button and window colours.
-QPalette darkPalette() {
-    QPalette p(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    return p;
-}
-
 // Shows the window, lets it lay out and paint, and saves it as <name>-<light|dark>@<scale>.png.
 void saveShots(QWidget& window, const QString& name) {
     const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOTS", QDir::currentPath());
     QDir().mkpath(folder);
     const QPalette light = QApplication::palette();
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : light);
+        QApplication::setPalette(dark ? test::darkPalette() : light);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
         QTest::qWait(50);
