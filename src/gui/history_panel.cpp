@@ -18,14 +18,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/display_formats.h"
 #include "common/message_table.h"
 #include "common/settings_record.h"
-#include "common/time_span.h"
 #include "engine/download_job.h"
 #include "engine/new_stream.h"
 #include "gui/confirmation.h"
+#include "gui/desktop_services.h"
 #include "gui/export_dialog.h"
-#include "gui/file_manager.h"
 #include "gui/history_tree_model.h"
 #include "gui/theme_icons.h"
 #include "organise/download_history.h"
@@ -90,7 +90,8 @@ HistoryPanel::HistoryPanel(DownloadHistory& history, QWidget* parent)
     filter_->setObjectName(QStringLiteral("edtHistoryFilter"));
     filter_->setPlaceholderText(QStringLiteral("Filter the history"));
     filter_->setClearButtonEnabled(true);
-    filter_->addAction(ThemeIcons::named({"edit-find", "system-search"}), QLineEdit::LeadingPosition);
+    filter_->addAction(ThemeIcons::named({"edit-find", "system-search"}),
+                       QLineEdit::LeadingPosition);
     tree_->setObjectName(QStringLiteral("tvHistory"));
     tree_->setModel(model_);
     tree_->header()->hide();
@@ -114,15 +115,15 @@ HistoryPanel::HistoryPanel(DownloadHistory& history, QWidget* parent)
     add_ = action(QStringLiteral("pmiAddToProjects"), QStringLiteral("Add to &projects list"),
                   {"list-add"});
     menu_->addSeparator();
-    open_ = action(QStringLiteral("pmiOpenFile"), QStringLiteral("&Open file"),
-                   {"document-open"});
+    open_ = action(QStringLiteral("pmiOpenFile"), QStringLiteral("&Open file"), {"document-open"});
     openFolder_ = action(QStringLiteral("pmiOpenFolder"), QStringLiteral("Open file &directory"),
                          {"folder-open", "folder"});
     menu_->addSeparator();
     copyText_ = action(QStringLiteral("pmiCopyURL"), Msg(48), {"edit-copy"});
     copy_ = action(QStringLiteral("pmiCopy"), QStringLiteral("&Copy"), {"edit-copy"},
                    QKeySequence::Copy);
-    cut_ = action(QStringLiteral("pmiCut"), QStringLiteral("Cu&t"), {"edit-cut"}, QKeySequence::Cut);
+    cut_ =
+        action(QStringLiteral("pmiCut"), QStringLiteral("Cu&t"), {"edit-cut"}, QKeySequence::Cut);
     delete_ = action(QStringLiteral("pmiDeleteHistory"), QStringLiteral("&Delete"),
                      {"edit-delete", "user-trash"}, QKeySequence::Delete);
     menu_->addSeparator();
@@ -178,7 +179,9 @@ HistoryPanel::HistoryPanel(DownloadHistory& history, QWidget* parent)
     connect(&filterDelay_, &QTimer::timeout, this, &HistoryPanel::applyFilter);
 
     const Order order = storedOrder();
-    (order == Order::kByServer ? byServer_ : order == Order::kByFileName ? byName_ : byDate_)
+    (order == Order::kByServer     ? byServer_
+     : order == Order::kByFileName ? byName_
+                                   : byDate_)
         ->setChecked(true);
     details_->setChecked(CurrentSettings()->ViewHistoryDetails);
     model_->setDetails(CurrentSettings()->ViewHistoryDetails);
@@ -268,7 +271,7 @@ QString HistoryPanel::advancedInfo(const THistoryRecord& r) {
         lines << MessageFill(55).s(locale.toString(static_cast<qint64>(r.AverageSpeed))).text();
     if (r.AverageSpeed > 0 && r.FileSize > 0)
         lines << Msg(5) + QStringLiteral(": ") +
-                     formatTimeSpan(static_cast<qint64>(
+                     DisplayFormats::TimeSpan(static_cast<qint64>(
                          std::floor(static_cast<double>(r.FileSize) / r.AverageSpeed)));
     lines << Msg(r.resumable() ? 53 : 54);
     return lines.join(QLatin1Char('\n'));
@@ -298,11 +301,8 @@ void HistoryPanel::openFile() {
 void HistoryPanel::openFolder() {
     const THistoryRecord* record = model_->recordAt(tree_->currentIndex());
     if (!record) return;
-    QString target = record->path();
     // A download that never finished: its work file.
-    if (!QFileInfo::exists(target) && QFileInfo::exists(target + QStringLiteral(".Vantrel")))
-        target += QStringLiteral(".Vantrel");
-    ShowInFileManager(target);
+    DesktopServices::showInFolder(record->path(), record->path() + QStringLiteral(".Vantrel"));
 }
 
 void HistoryPanel::copyText() {

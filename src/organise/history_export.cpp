@@ -4,10 +4,10 @@
 #include <QUrl>
 #include <cmath>
 
+#include "common/display_formats.h"
 #include "common/message_table.h"
 #include "common/ole_date.h"
 #include "common/settings_record.h"
-#include "common/time_span.h"
 #include "organise/history_file.h"
 #include "platform/atomic_file.h"
 #include "protocols/protocol.h"
@@ -133,7 +133,8 @@ QString columnTitle(int digit) {
 
 QString elapsedText(qint64 size, double speed) {
     if (size <= 0 || speed <= 0) return QStringLiteral("-");
-    return formatTimeSpan(static_cast<qint64>(std::floor(static_cast<double>(size) / speed)));
+    return DisplayFormats::TimeSpan(
+        static_cast<qint64>(std::floor(static_cast<double>(size) / speed)));
 }
 
 bool isExported(const THistoryRecord& record, const Options& options) {
@@ -157,9 +158,10 @@ QByteArray render(const std::vector<THistoryRecord>& records, const Options& opt
         out += QLatin1String(kLineEnd);
     };
     if (options.format == kHTML) {
-        line(QStringLiteral("<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                            "charset=utf-8\"></HEAD><BODY BGCOLOR=\"WHITE\"><FONT FACE=\"ARIAL\" "
-                            "SIZE=-1><TABLE>"));
+        line(
+            QStringLiteral("<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                           "charset=utf-8\"></HEAD><BODY BGCOLOR=\"WHITE\"><FONT FACE=\"ARIAL\" "
+                           "SIZE=-1><TABLE>"));
         line(QStringLiteral("<TR>"));
         for (const int digit : digits)
             line(QStringLiteral("<TD><B>") + columnTitle(digit).toHtmlEscaped() +

@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "common/display_formats.h"
 #include "common/message_table.h"
-#include "common/size_text.h"
 #include "shell/identity.h"
 
 namespace vantrel::StatusTexts {
@@ -32,9 +32,10 @@ Panels panels(int shownRows, const QString& category, int notInTrash, int runnin
 
 QString trayHint(const QString& speedLabel, qint64 bytesPerSecond, int running, int eligible,
                  int completed, int maxLength) {
-    const QStringList lines{speedLabel + QLatin1Char(' ') + ShortSize(bytesPerSecond).trimmed(),
-                            filled(304, running), filled(310, eligible), filled(367, completed),
-                            Identity::productName()};
+    const QStringList lines{
+        speedLabel + QLatin1Char(' ') + DisplayFormats::ShortSize(bytesPerSecond).trimmed(),
+        filled(304, running), filled(310, eligible), filled(367, completed),
+        Identity::productName()};
     QString hint;
     for (const QString& line : lines) {
         const QString longer = hint.isEmpty() ? line : hint + QLatin1Char('\n') + line;

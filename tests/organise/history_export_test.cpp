@@ -4,8 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "common/display_formats.h"
 #include "common/ole_date.h"
-#include "common/time_span.h"
 #include "organise/history_file.h"
 #include "organise/history_format.h"
 #include "support/file_size_limit.h"
@@ -158,7 +158,8 @@ TEST(HistoryExport, FiltersByStatePeriodAndCompletion) {
         return urls;
     };
     const std::vector<THistoryRecord> records{entry(1, 1), entry(2, 5), entry(3, 6)};
-    EXPECT_EQ(exported(records), (QStringList{"http://example.com/2.zip", "http://example.com/3.zip"}));
+    EXPECT_EQ(exported(records),
+              (QStringList{"http://example.com/2.zip", "http://example.com/3.zip"}));
     options.completedOnly = false;
     EXPECT_EQ(exported(records).size(), 3);
 
@@ -178,7 +179,7 @@ TEST(HistoryExport, ElapsedTime) {
     EXPECT_EQ(HistoryExport::elapsedText(2000000, 0), "-");
     EXPECT_EQ(HistoryExport::elapsedText(-1, 1000), "-");  // unknown size: never negative
     EXPECT_EQ(HistoryExport::elapsedText(0, 1000), "-");
-    EXPECT_EQ(formatTimeSpan(129600), "1:12:00:00");
+    EXPECT_EQ(DisplayFormats::TimeSpan(129600), "1:12:00:00");
     THistoryRecord unknown = entry(1);
     unknown.FileSize = -1;
     HistoryExport::Options options;

@@ -6,8 +6,8 @@
 
 #include <QLocale>
 
+#include "common/display_formats.h"
 #include "common/message_table.h"
-#include "common/size_text.h"
 
 namespace vantrel {
 namespace {
@@ -45,11 +45,11 @@ TEST_F(StatusTextsTest, TheToolBarHints) {
 }
 
 TEST_F(StatusTextsTest, ShortSizes) {
-    EXPECT_EQ(ShortSize(999), "999  ");
-    EXPECT_EQ(ShortSize(1000), "1.0 K");
-    EXPECT_EQ(ShortSize(1023), "1.0 K");
-    EXPECT_EQ(ShortSize(1048576), "1.00 M");
-    EXPECT_EQ(ShortSize(1536LL * 1048576), "1,536.00 M");
+    EXPECT_EQ(DisplayFormats::ShortSize(999), "999  ");
+    EXPECT_EQ(DisplayFormats::ShortSize(1000), "1.0 K");
+    EXPECT_EQ(DisplayFormats::ShortSize(1023), "1.0 K");
+    EXPECT_EQ(DisplayFormats::ShortSize(1048576), "1.00 M");
+    EXPECT_EQ(DisplayFormats::ShortSize(1536LL * 1048576), "1,536.00 M");
 }
 
 }  // namespace
