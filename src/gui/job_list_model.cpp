@@ -177,7 +177,7 @@ qint64 JobListModel::speedOf(const TDClass& job) const {
 }
 
 QVariant JobListModel::display(const TDClass& job, int column) const {
-    const TDataRec& settings = *CurrentSettings();
+    const std::shared_ptr<const TDataRec> settings = CurrentSettings();
     switch (column) {
         case kFilename:
             return job.FName;
@@ -187,13 +187,13 @@ QVariant JobListModel::display(const TDClass& job, int column) const {
             if (isStream(job)) return DisplayFormats::PlayTime(qint64{job.StreamTime} * 1000);
             return job.FileLength < 0
                        ? QStringLiteral("?")
-                       : DisplayFormats::SizeCell(job.FileLength, settings.ShowValuesIn);
+                       : DisplayFormats::SizeCell(job.FileLength, settings->ShowValuesIn);
         case kRead:
             if (isStream(job) && job.StreamRead > 0)
                 return DisplayFormats::PlayTime(qint64{job.StreamRead} * 1000);
             return job.BytesRead <= 0
                        ? QString()
-                       : DisplayFormats::SizeCell(job.BytesRead, settings.ShowValuesIn);
+                       : DisplayFormats::SizeCell(job.BytesRead, settings->ShowValuesIn);
         case kPercent: {
             const int percent = percentOf(job);
             return percent > 0 ? QString::number(percent) : QString();

@@ -554,14 +554,15 @@ void MainWindow::connectCommands() {
         {a.viewStatusBar, &TDataRec::ViewStatusBar},
         {a.viewGridLines, &TDataRec::ViewGridLines},
     };
-    const TDataRec& settings = *CurrentSettings();
+    // Holding the snapshot keeps it alive when a toggle below publishes a new one.
+    const std::shared_ptr<const TDataRec> settings = CurrentSettings();
     for (const auto& [action, flag] : views) {
-        action->setChecked(settings.*flag);
+        action->setChecked((*settings).*flag);
         connect(action, &QAction::toggled, this,
                 [this, flag = flag](bool on) { setViewFlag(flag, on); });
     }
-    a.monitorClipboard->setChecked(settings.Clipboard);
-    a.monitorBrowser->setChecked(!settings.IntegrationTemporaryOff);
+    a.monitorClipboard->setChecked(settings->Clipboard);
+    a.monitorBrowser->setChecked(!settings->IntegrationTemporaryOff);
 
     connect(list_, &QTreeView::customContextMenuRequested, this, &MainWindow::showListMenu);
     connect(list_->header(), &QHeaderView::customContextMenuRequested, this,
@@ -573,7 +574,7 @@ void MainWindow::connectCommands() {
             &MainWindow::selectionChanged);
     connect(speed_, &SpeedMonitor::averageToggled, this,
             [](bool on) { publish([on](TDataRec& s) { s.AverageSpeed = on; }); });
-    speed_->setAverage(settings.AverageSpeed);
+    speed_->setAverage(settings->AverageSpeed);
 
     // Commands whose windows come with later parts of the program stay disabled: the
     // end-of-queue actions, the properties and options dialogs, the site manager, the
@@ -586,7 +587,7 @@ void MainWindow::connectCommands() {
         a.hangUp[i]->setEnabled(false);
         a.shutDown[i]->setEnabled(false);
     }
-    a.speed[std::clamp(settings.SpeedMode, 0, 3)]->setChecked(true);
+    a.speed[std::clamp(settings->SpeedMode, 0, 3)]->setChecked(true);
 }
 
 void MainWindow::connectCore() {
@@ -786,17 +787,17 @@ void MainWindow::setViewFlag(bool TDataRec::*flag, bool on) {
 }
 
 void MainWindow::applyView() {
-    const TDataRec& s = *CurrentSettings();
-    categoryPanel_->setVisible(s.ViewCategoryTree);
-    historyPanel_->setVisible(s.ViewHistory);
-    leftPanel_->setVisible(s.ViewCategoryTree || s.ViewHistory);
+    const std::shared_ptr<const TDataRec> s = CurrentSettings();
+    categoryPanel_->setVisible(s->ViewCategoryTree);
+    historyPanel_->setVisible(s->ViewHistory);
+    leftPanel_->setVisible(s->ViewCategoryTree || s->ViewHistory);
 
     // Each tab in the order of the form, shown or not; the active one stays when it can.
     QWidget* active = tabs_->currentWidget();
-    const std::pair<QWidget*, bool> pages[] = {{infoView_, s.ViewInfoView},
-                                               {mapPage_, s.ViewDownloadMap},
-                                               {progressView_, s.ViewProgressView},
-                                               {log_, s.ViewLogView}};
+    const std::pair<QWidget*, bool> pages[] = {{infoView_, s->ViewInfoView},
+                                               {mapPage_, s->ViewDownloadMap},
+                                               {progressView_, s->ViewProgressView},
+                                               {log_, s->ViewLogView}};
     for (int i = 0; i < 4; ++i)
         tabs_->setTabVisible(i, pages[i].second);
     if (active && !tabs_->isTabVisible(tabs_->indexOf(active))) {
@@ -806,24 +807,24 @@ void MainWindow::applyView() {
                 break;
             }
     }
-    const bool anyTab = s.ViewInfoView || s.ViewDownloadMap || s.ViewProgressView || s.ViewLogView;
+    const bool anyTab = s->ViewInfoView || s->ViewDownloadMap || s->ViewProgressView || s->ViewLogView;
     tabs_->setVisible(anyTab);
-    legend_->setVisible(s.ViewLegend);
-    speed_->setVisible(s.ViewSpeedMonitor);
+    legend_->setVisible(s->ViewLegend);
+    speed_->setVisible(s->ViewSpeedMonitor);
     // The bottom pane goes when it would be empty.
-    bottomPane_->setVisible(anyTab || s.ViewSpeedMonitor);
+    bottomPane_->setVisible(anyTab || s->ViewSpeedMonitor);
 
-    mainBar_->setVisible(s.ViewToolbar);
-    queueBar_->setVisible(s.ViewToolbar);
+    mainBar_->setVisible(s->ViewToolbar);
+    queueBar_->setVisible(s->ViewToolbar);
     const Qt::ToolButtonStyle style =
-        s.ViewTextLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+        s->ViewTextLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
     mainBar_->setToolButtonStyle(style);
     queueBar_->setToolButtonStyle(style);
-    GrayButtons::apply(mainBar_, s.ViewGrayButtons);
-    GrayButtons::apply(queueBar_, s.ViewGrayButtons);
-    statusBar()->setVisible(s.ViewStatusBar);
+    GrayButtons::apply(mainBar_, s->ViewGrayButtons);
+    GrayButtons::apply(queueBar_, s->ViewGrayButtons);
+    statusBar()->setVisible(s->ViewStatusBar);
     list_->setStyleSheet(
-        s.ViewGridLines
+        s->ViewGridLines
             ? QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(midlight); }")
             : QString());
     // A selected row stays readable while the window is not the active one.
@@ -831,10 +832,10 @@ void MainWindow::applyView() {
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
     list_->setPalette(listPalette);
-    speed_->graph()->setColors(s.DiagramStartColor, s.DiagramFinalColor, s.DiagramMainColor,
-                               s.DiagramShadowColor);
-    delegate_->setQueueMode(s.UseDownloadQueue);
-    delegate_->setHideBar(s.HidePercentProgress);
+    speed_->graph()->setColors(s->DiagramStartColor, s->DiagramFinalColor, s->DiagramMainColor,
+                               s->DiagramShadowColor);
+    delegate_->setQueueMode(s->UseDownloadQueue);
+    delegate_->setHideBar(s->HidePercentProgress);
     list_->viewport()->update();
 }
 
