@@ -92,10 +92,11 @@ TEST_F(DownloadQueueTest, TheQueueLadder) {
         {{-1, -2, -3}, "a", Command::kSetPaused, false, "bc|a0"},
     };
     for (const auto& c : cases) {
+        // The queue lets go of the last case's jobs before they are destroyed.
+        queue.clear(Priority::kNormal);
         for (TDClass& j : jobs)
             list.Remove(&j);
         jobs.clear();
-        queue.clear(Priority::kNormal);
         make(c.priorities);
         queue.ChangePriority(pick(c.selected), c.command, c.ctrl, true);
         EXPECT_EQ(state(), c.after)
