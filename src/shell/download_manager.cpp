@@ -61,6 +61,7 @@ DownloadManager::DownloadManager(Services services, QObject* parent)
                .externalDialer = externalDialer_,
                .seams = services.seams}),
       endOfQueue_(confirmations_, services.dialUp ? *services.dialUp : ownDialUp_, externalDialer_),
+      limiter_([this] { return clock_.monotonicMs(); }),
       eventLog_([this](int uniId) { return jobById(uniId); }) {
     resetTemplate(*CurrentSettings());
 
