@@ -119,7 +119,7 @@ TEST_F(VantrelGetProtocolsTest, FtpFromPyftpdlibOverIpv4AndIpv6) {
         // Active mode: the server connects back (PORT, or EPRT over IPv6).
         settings("PassiveModeFTP=FALSE\n");
         expectWhole(QStringLiteral("ftp://%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()), "active.bin");
-        settings("FTPConnReusing=true\n");
+        settings("FTPConnReusing=TRUE\n");
         expectWhole(QStringLiteral("ftp://%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()), "kept.bin");
         settings({});
         const Run listing = run({"-o", "folder.html",
@@ -137,7 +137,7 @@ TEST_F(VantrelGetProtocolsTest, FtpFromVsftpd) {
     settings("PassiveModeFTP=FALSE\n");
     expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs-active.bin");
     // Each connection keeps its log-on for its next sections.
-    settings("FTPConnReusing=true\n");
+    settings("FTPConnReusing=TRUE\n");
     expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs-kept.bin");
     const Run missing = run({QStringLiteral("ftp://127.0.0.1:%1/pub/none.bin").arg(ftp.port())});
     EXPECT_NE(missing.exitCode, 0);
