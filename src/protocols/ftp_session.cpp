@@ -107,6 +107,9 @@ bool FtpSession::canServe(const FtpRequest& next) const {
 
 void FtpSession::reuse(FtpRequest next) {
     const bool keepHome = request_.keep;
+    // The next section of the same file: its size was learned moments ago.
+    if (next.expectedSize < 0 && !next.directory && next.path == request_.path)
+        next.expectedSize = request_.expectedSize;
     request_ = std::move(next);
     request_.keep = keepHome;
     fullPath_ = false;

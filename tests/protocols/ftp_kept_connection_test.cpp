@@ -97,7 +97,7 @@ TEST(FtpKeptConnection, OneLogOnServesLaterTransfersAndChangesFolderOnlyWhenItDi
 
 // A section ends before the file does: the transfer is aborted, and its replies (one or two,
 // as servers differ) are skipped up to the PWD sent behind the ABOR; the next section of the
-// same file then goes on with TYPE, PASV, REST and RETR only.
+// same file then goes on with TYPE, PASV, REST and RETR only (its size is known).
 TEST(FtpKeptConnection, TheNextSectionWaitsOutTheAbortedTransfer) {
     const QByteArray file = QByteArray(1000, 'a') + QByteArray(1000, 'b');
     FaultServer dataServer;
@@ -129,9 +129,9 @@ TEST(FtpKeptConnection, TheNextSectionWaitsOutTheAbortedTransfer) {
     client.SetRegetTo(999);
     ASSERT_TRUE(client.Start());
     ASSERT_TRUE(recorder.waitForDone());
+    // The size learned for the first section serves the second: no SIZE.
     client.SetRegetPos(1000);
     client.SetRegetTo(0);
-    client.ExpectedSize = 2000;
     ASSERT_TRUE(client.Start());
     ASSERT_TRUE(test::waitUntil([&] { return recorder.doneCount == 2; }));
     EXPECT_EQ(recorder.events, (QStringList{"header 206", "data", "done 0", "header 206", "data",
@@ -172,11 +172,11 @@ TEST(FtpKeptConnection, AConnectionTheServerEndedIsReplacedUnseen) {
         THTTPClient client;
         HttpClientRecorder recorder(client);
         client.ReuseFTPConnection = true;
-        const QString address = QStringLiteral("ftp://127.0.0.1:%1/f.bin").arg(control.port());
-        EXPECT_EQ(fetch(client, recorder, address).body, "first");
+        const QString site = QStringLiteral("ftp://127.0.0.1:%1/").arg(control.port());
+        EXPECT_EQ(fetch(client, recorder, site + "f.bin").body, "first");
         // The server's end arrives while the connection is idle (it is kept for a second).
         test::waitUntil([] { return false; }, 300);
-        const Fetched again = fetch(client, recorder, address);
+        const Fetched again = fetch(client, recorder, site + "g.bin");
         EXPECT_EQ(again.events, (QStringList{"header 200", "data", "done 0"}));
         EXPECT_EQ(again.body, "again");
         EXPECT_EQ(control.connectionCount(), 2);
