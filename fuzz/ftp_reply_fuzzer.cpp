@@ -50,10 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto length = vantrel::ParseSizeReply(reply.text)) check(*length >= 0, "a size is not negative");
         if (const auto length = vantrel::ParseOpeningSize(reply.text)) check(*length >= 0, "a size is not negative");
         vantrel::ParseMdtmReply(reply.text);
+        const QByteArray folder = vantrel::ParsePwdReply(reply.text);
+        check(folder.isEmpty() || (folder.startsWith('/') && !folder.contains('\r') &&
+                                   !folder.contains('\n')),
+              "a folder is a whole path on one line");
     }
     // The parsers also take text that is no reply at all.
     vantrel::ParsePasvPort(bytes);
     vantrel::ParseEpsvPort(bytes);
     vantrel::ParseOpeningSize(bytes);
+    vantrel::ParsePwdReply(bytes);
     return 0;
 }

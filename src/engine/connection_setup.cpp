@@ -93,6 +93,7 @@ bool PrepareJobConnection(THTTPClient& worker, TDClass& job, const TDataRec& set
         job.RefererType == 1 ? FolderReferer(worker.GetURL()) : SplitLogin(job.Referer).address;
     worker.RawRequest = QString::fromUtf8(QByteArray::fromBase64(job.CustomHeaders.toLatin1()));
     worker.ExtraHeaders = job.ExtraHeaders;
+    worker.ReuseFTPConnection = job.FTPReuse;
     return true;
 }
 

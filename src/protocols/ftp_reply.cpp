@@ -143,4 +143,26 @@ QByteArray ParseMdtmReply(QByteArrayView reply) {
            " GMT";
 }
 
+QByteArray ParsePwdReply(QByteArrayView reply) {
+    if (codeOf(reply) != 257) return {};
+    const qsizetype open = reply.indexOf('"');
+    if (open < 0) return {};
+    QByteArray folder;
+    for (qsizetype i = open + 1; i < reply.size(); ++i) {
+        const char c = reply[i];
+        if (c == '\r' || c == '\n') return {};
+        if (c != '"') {
+            folder += c;
+            continue;
+        }
+        if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            folder += '"';
+            ++i;
+            continue;
+        }
+        return folder.startsWith('/') ? folder : QByteArray();
+    }
+    return {};
+}
+
 }  // namespace vantrel

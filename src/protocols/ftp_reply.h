@@ -52,6 +52,9 @@ std::optional<qint64> ParseOpeningSize(QByteArrayView reply);
 // The time of an "213 YYYYMMDDhhmmss" reply as an HTTP date ("Mon, 02 Jan 2006 15:04:05
 // GMT"); empty when it is none.
 QByteArray ParseMdtmReply(QByteArrayView reply);
+// The folder of a '257 "/the/folder" ...' reply (a quote inside is written twice); empty when
+// the reply names none.
+QByteArray ParsePwdReply(QByteArrayView reply);
 
 // A decimal number of at most 18 digits (no sign, no overflow); nullopt otherwise.
 std::optional<qint64> ParseBoundedNumber(QByteArrayView digits);

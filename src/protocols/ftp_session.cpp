@@ -47,10 +47,7 @@ bool FtpSession::isMissingFile(QByteArrayView reply) {
 void FtpSession::begin(std::unique_ptr<TcpChannel> control) {
     control_ = std::move(control);
     connect(control_.get(), &TcpChannel::readable, this, &FtpSession::onReadable);
-    connect(control_.get(), &TcpChannel::writeFailed, this, [this] {
-        abandon();
-        emit controlClosed();
-    });
+    connect(control_.get(), &TcpChannel::writeFailed, this, &FtpSession::connectionLost);
     step_ = Step::kGreeting;
     control_->setReading(true);
 }
@@ -59,6 +56,112 @@ void FtpSession::abandon() {
     if (control_) control_->disconnect(this);
     control_.reset();
     step_ = Step::kDone;
+}
+
+void FtpSession::connectionLost() {
+    const bool kept = step_ == Step::kKept || step_ == Step::kSkipToFence;
+    const bool beforeAnswer = reused_ && !headerMade_;
+    abandon();
+    if (kept && !reuseQueued_) return;  // parked: nobody listens
+    if (beforeAnswer)
+        emit reuseFailed();
+    else
+        emit controlClosed();
+}
+
+bool FtpSession::park() {
+    const bool transferRunning = step_ == Step::kTransfer && finalReply_ == 0;
+    const bool betweenCommands =
+        step_ == Step::kDone || (step_ == Step::kTransfer && finalReply_ != 0);
+    // Stopped before a reuse began: it stays as it was.
+    if (control_ && (step_ == Step::kKept || step_ == Step::kSkipToFence)) {
+        reused_ = false;
+        reuseQueued_ = false;
+        return true;
+    }
+    if (!control_ || !loggedOn_ || broken_ || (!transferRunning && !betweenCommands)) {
+        abandon();
+        return false;
+    }
+    reused_ = false;
+    reuseQueued_ = false;
+    if (!transferRunning) {
+        step_ = Step::kKept;
+        return true;
+    }
+    step_ = Step::kSkipToFence;
+    control_->write("ABOR\r\nPWD\r\n");
+    QTimer::singleShot(kAbortReplyWaitMs, this, [this] {
+        if (step_ != Step::kSkipToFence) return;
+        // The server did not answer in time: the connection's state is unknown.
+        connectionLost();
+    });
+    return true;
+}
+
+bool FtpSession::canServe(const FtpRequest& next) const {
+    if (!control_ || (step_ != Step::kKept && step_ != Step::kSkipToFence)) return false;
+    if (step_ == Step::kKept && !control_->idleAndOpen()) return false;
+    return (folder_ && *folder_ == next.dir) || !home_.isEmpty();
+}
+
+void FtpSession::reuse(FtpRequest next) {
+    const bool keepHome = request_.keep;
+    // The next section of the same file: its size was learned moments ago.
+    if (next.expectedSize < 0 && !next.directory && next.path == request_.path)
+        next.expectedSize = request_.expectedSize;
+    request_ = std::move(next);
+    request_.keep = keepHome;
+    fullPath_ = false;
+    sizeRefused_ = false;
+    restartAccepted_ = false;
+    controlReady_ = false;
+    dataReady_ = false;
+    headerMade_ = false;
+    dataEnded_ = false;
+    finalReply_ = 0;
+    lastModified_.clear();
+    pending_.clear();
+    reused_ = true;
+    if (!control_) {
+        QMetaObject::invokeMethod(this, &FtpSession::reuseFailed, Qt::QueuedConnection);
+        return;
+    }
+    if (step_ == Step::kSkipToFence) {
+        reuseQueued_ = true;
+        return;
+    }
+    beginReused();
+}
+
+void FtpSession::beginReused() {
+    reuseQueued_ = false;
+    if (folder_ && *folder_ == request_.dir) {
+        afterFolder();
+        return;
+    }
+    // From wherever the last transfer left the session: the folder named from the log-on
+    // folder, as a new log-on would have reached it.
+    QByteArray folder = home_;
+    if (!request_.dir.isEmpty()) {
+        const QByteArray relative = DecodeFTPArg(request_.dir);
+        folder = relative.startsWith('/') ? relative
+                 : folder.endsWith('/')   ? folder + relative
+                                          : folder + '/' + relative;
+    }
+    step_ = Step::kCwd;
+    send("CWD", folder, QStringLiteral("Changing directory..."));
+}
+
+void FtpSession::skipToFence(const FtpReply& reply) {
+    if (reply.code != 257) {
+        // The aborted transfer's "426", the ABOR's own "225"/"226": skipped. A refusal of
+        // the PWD leaves the connection's state unknown.
+        if (reply.type() == 5) connectionLost();
+        return;
+    }
+    step_ = Step::kKept;
+    if (reuseQueued_) beginReused();
 }
 
 bool FtpSession::closeInOrder() {
@@ -83,8 +186,7 @@ void FtpSession::onReadable() {
         const qint64 n = control_->read(buffer, kReadBytes);
         if (n == TcpChannel::kNothingYet) return;
         if (n == TcpChannel::kClosed || n == TcpChannel::kFailed) {
-            abandon();
-            emit controlClosed();
+            connectionLost();
             return;
         }
         std::vector<FtpReply> replies;
@@ -129,6 +231,12 @@ QByteArray FtpSession::target() const {
 
 void FtpSession::fail(const QString& text) {
     step_ = Step::kDone;
+    broken_ = true;
+    if (reused_ && !headerMade_) {
+        abandon();
+        emit reuseFailed();
+        return;
+    }
     emit failed(text);
 }
 
@@ -160,7 +268,7 @@ void FtpSession::handle(const FtpReply& reply) {
             if (type == 3) {
                 sendPassword(reply);
             } else if (type == 2) {
-                changeFolder();
+                afterLogon();
             } else if (isLogonRefusal(reply.text)) {
                 madeUp("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"FTP " +
                        request_.host.toUtf8() + "\"\r\n\r\n");
@@ -170,7 +278,7 @@ void FtpSession::handle(const FtpReply& reply) {
             return;
         case Step::kPass:
             if (type == 2) {
-                changeFolder();
+                afterLogon();
             } else if (type != 3 && isLogonRefusal(reply.text)) {
                 madeUp("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"FTP " +
                        request_.host.toUtf8() + "\"\r\n\r\n");
@@ -178,7 +286,17 @@ void FtpSession::handle(const FtpReply& reply) {
                 fail(QStringLiteral("Logon failed."));
             }
             return;
+        case Step::kPwd:
+            home_ = type == 2 ? ParsePwdReply(reply.text) : QByteArray();
+            changeFolder();
+            return;
         case Step::kCwd:
+            if (reused_ && !reply.ok()) {
+                // The folder a new log-on reaches may differ: try that.
+                fail(QStringLiteral("Change directory failed."));
+                return;
+            }
+            if (reply.ok()) folder_ = request_.dir;
             if (!reply.ok()) {
                 // Some servers let a file be fetched by its path but not the folder be entered.
                 emit status(QStringLiteral("Change directory failed."), kInfo);
@@ -272,6 +390,7 @@ void FtpSession::handle(const FtpReply& reply) {
             return;
         case Step::kProbeFolder:
             if (type == 2) {
+                folder_.reset();
                 madeUp("HTTP/1.0 302 Moved\r\nLocation: " + request_.path.toUtf8() + "/\r\n\r\n");
             } else {
                 madeUp("HTTP/1.0 404 Not Found\r\n\r\n");
@@ -282,6 +401,13 @@ void FtpSession::handle(const FtpReply& reply) {
             if (type == 4) return;
             abandon();
             deleteLater();
+            return;
+        case Step::kSkipToFence:
+            skipToFence(reply);
+            return;
+        case Step::kKept:
+            // Unasked for: a server closing idle connections says so first.
+            connectionLost();
             return;
         case Step::kDone:
             return;
@@ -296,6 +422,17 @@ void FtpSession::sendPassword(const FtpReply& reply) {
         password = OtpMd5Password(*challenge, password);
     step_ = Step::kPass;
     send("PASS", password, QStringLiteral("Sending password..."), true);
+}
+
+void FtpSession::afterLogon() {
+    loggedOn_ = true;
+    folder_ = QString();
+    if (!request_.keep) {
+        changeFolder();
+        return;
+    }
+    step_ = Step::kPwd;
+    send("PWD", {}, QString());
 }
 
 void FtpSession::changeFolder() {

@@ -37,6 +37,9 @@ struct FtpRequest {
     bool autoResume = true;
     qint64 sizeLimitKiB = 0;
     bool extendedPassive = false;  // the control connection is IPv6: EPSV instead of PASV
+    // The control connection may be kept for later transfers: the log-on folder is asked for
+    // (PWD), so that a later transfer can change to its own folder from wherever it is.
+    bool keep = false;
 };
 
 // The control connection of one FTP transfer: it logs on, changes to the file's folder,
@@ -76,6 +79,20 @@ public:
     // connection. True when the session closes later by itself (it then deletes itself and
     // signals nothing); false when there was nothing to abort and it is closed now.
     bool closeInOrder();
+    // Keeps the logged-on control connection for another transfer instead of closing it: a
+    // transfer the server is still sending is aborted, and its replies are skipped up to the
+    // answer of a PWD sent behind the ABOR (the server may answer an ABOR with one reply or
+    // two). False when the connection cannot carry another transfer; it is then closed.
+    // A kept session signals nothing until it is reused.
+    bool park();
+    // Whether the kept connection can carry `next` now: still open, nothing unasked for came,
+    // and `next`'s folder is the current one or reachable from the log-on folder.
+    bool canServe(const FtpRequest& next) const;
+    // Begins `next` on the kept connection (after the aborted transfer's replies, when they
+    // are still coming): CWD only when the folder differs, then as after a log-on. Should the
+    // connection fail before the made-up answer, reuseFailed is signalled instead of failed or
+    // controlClosed: the same transfer on a new connection is expected to work.
+    void reuse(FtpRequest next);
     // The size the transfer learned (SIZE, or the "150" reply); -1 unknown.
     qint64 expectedSize() const { return request_.expectedSize; }
 
@@ -101,12 +118,15 @@ signals:
     void finished(bool confirmed);
     // The server closed the control connection.
     void controlClosed();
+    // A reused connection failed before its answer was made up: nothing reached the owner.
+    void reuseFailed();
 
 private:
     enum class Step {
         kGreeting,
         kUser,
         kPass,
+        kPwd,
         kCwd,
         kSize,
         kMdtm,
@@ -119,6 +139,8 @@ private:
         kProbeFolder,
         kAborting,
         kDone,
+        kSkipToFence,  // kept: skipping the aborted transfer's replies up to the PWD's
+        kKept,         // kept and idle: any reply now is unasked for (a time-out notice)
     };
 
     void onReadable();
@@ -126,7 +148,11 @@ private:
     void send(const QByteArray& command, const QByteArray& argument, const QString& announce,
               bool secret = false);
     void sendPassword(const FtpReply& reply);
+    void afterLogon();
     void changeFolder();
+    void beginReused();
+    void connectionLost();
+    void skipToFence(const FtpReply& reply);
     void afterFolder();
     void afterType();
     void queryDate();
@@ -156,6 +182,15 @@ private:
     int finalReply_ = 0;           // the transfer's final reply code, once it came
     QByteArray lastModified_;      // "Last-Modified: ..." for the made-up header
     std::vector<FtpReply> pending_;
+    // Keeping the connection: the log-on folder (from PWD; empty when unknown), the request
+    // folder the session is in (nullopt when unknown: a probe changed into another one), and
+    // whether the connection was logged on and is in a known state for another command.
+    QByteArray home_;
+    std::optional<QString> folder_;
+    bool loggedOn_ = false;
+    bool broken_ = false;
+    bool reused_ = false;     // this transfer runs on a kept connection
+    bool reuseQueued_ = false;  // reuse() came while the aborted transfer's replies were skipped
 };
 
 }  // namespace vantrel

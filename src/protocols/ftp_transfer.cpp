@@ -2,6 +2,8 @@
 // the data connection the session asks for, and turns the session's made-up answers and its
 // final word into the worker's one header and body path.
 
+#include <QStringList>
+
 #include "protocols/ftp_active_listener.h"
 #include "protocols/ftp_session.h"
 #include "protocols/http_client.h"
@@ -9,7 +11,7 @@
 
 namespace vantrel {
 
-void THTTPClient::startFtp() {
+FtpRequest THTTPClient::ftpRequest() const {
     FtpRequest request;
     request.host = url_.Host();
     request.port = url_.Port();
@@ -25,13 +27,18 @@ void THTTPClient::startFtp() {
     request.regetTo = regetTo_;
     request.curPos = curPos_;
     request.resumed = resumed_;
-    request.expectedSize = std::exchange(ExpectedSize, -1);
-    if (request.directory) request.expectedSize = 0;
+    request.expectedSize = request.directory ? 0 : ExpectedSize;
     request.passive = PassiveFTP;
     request.autoResume = AutoResume;
     request.sizeLimitKiB = SizeLimit;
     request.extendedPassive = controlPeer_.protocol() == QAbstractSocket::IPv6Protocol;
+    request.keep = ReuseFTPConnection;
+    return request;
+}
 
+void THTTPClient::startFtp() {
+    const FtpRequest request = ftpRequest();
+    ExpectedSize = -1;
     const Guard guard(this);
     status((request.siteProxy ? QStringLiteral("Proxy server")
                               : QStringLiteral("Host ") + url_.Host()) +
@@ -39,6 +46,14 @@ void THTTPClient::startFtp() {
            kInfo);
     if (!guard.alive()) return;
     ftp_ = new FtpSession(request);
+    attachFtp();
+    std::unique_ptr<TcpChannel> control = std::move(channel_);
+    control->disconnect(this);
+    ftp_->begin(std::move(control));
+    armSilenceTimer();
+}
+
+void THTTPClient::attachFtp() {
     connect(ftp_, &FtpSession::status, this, [this](const QString& text, int kind) { status(text, kind); });
     connect(ftp_, &FtpSession::protocolText, this,
             [this](const QString& text, int direction) { protocolText(text, direction); });
@@ -56,10 +71,51 @@ void THTTPClient::startFtp() {
     });
     connect(ftp_, &FtpSession::finished, this, &THTTPClient::onFtpFinished);
     connect(ftp_, &FtpSession::controlClosed, this, &THTTPClient::onFtpControlClosed);
-    std::unique_ptr<TcpChannel> control = std::move(channel_);
-    control->disconnect(this);
-    ftp_->begin(std::move(control));
+    connect(ftp_, &FtpSession::reuseFailed, this, &THTTPClient::startFtpAfresh);
+}
+
+// A kept control connection serves the next transfer to the same site with the same login.
+QString THTTPClient::ftpKey() const {
+    return QStringList{routeKey(), url_.UserName(), url_.Password(), AnonymousPassword}.join(
+        QLatin1Char('|'));
+}
+
+bool THTTPClient::startOnKeptFtp() {
+    if (!ReuseFTPConnection) {
+        keptFtp_.drop();
+        return false;
+    }
+    FtpRequest request = ftpRequest();
+    std::optional<KeptFtpSession::Parked> parked = keptFtp_.take(ftpKey(), request);
+    if (!parked) return false;
+    ExpectedSize = -1;
+    ftp_ = parked->session;
+    opener_ = parked->opener;
+    controlPeer_ = parked->peer;
+    request.extendedPassive = controlPeer_.protocol() == QAbstractSocket::IPv6Protocol;
+    attachFtp();
+    // The owner hears of the transfer once Start has returned, as after a connect.
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard = Guard(this), request] {
+            if (guard.alive() && busy_ && ftp_) ftp_->reuse(request);
+        },
+        Qt::QueuedConnection);
     armSilenceTimer();
+    return true;
+}
+
+// The kept connection failed before anything reached the owner (the server closed it while
+// it was idle, or refused its first command): the transfer starts on a new one instead.
+void THTTPClient::startFtpAfresh() {
+    FtpSession* failed = std::exchange(ftp_, nullptr);
+    failed->disconnect(this);
+    if (!url_.DirURL()) ExpectedSize = failed->expectedSize();
+    failed->deleteLater();
+    if (listener_) std::exchange(listener_, nullptr)->deleteLater();
+    channel_.reset();
+    dataLeg_ = false;
+    opener().open(route());
 }
 
 // Passive mode: the data connection goes to the server the control connection reached,
@@ -102,7 +158,7 @@ void THTTPClient::onFtpHeader(const QByteArray& text) {
     }
     if (code >= 300) {
         channel_.reset();
-        dropFtp();
+        dropFtp(true);
     }
     const bool folder = url_.DirURL() && code == 200;
     const Guard guard(this);
@@ -116,7 +172,7 @@ void THTTPClient::onFtpHeader(const QByteArray& text) {
 }
 
 void THTTPClient::onFtpFinished(bool confirmed) {
-    dropFtp();
+    dropFtp(confirmed);
     // Only the server's word makes a transfer of unknown size whole; a known size must also
     // have arrived to the last byte.
     if (confirmed && (remaining_ == kUnknown || remaining_ <= 0)) {
@@ -135,11 +191,17 @@ void THTTPClient::onFtpControlClosed() {
     handleClose();
 }
 
-void THTTPClient::dropFtp() {
+void THTTPClient::dropFtp(bool keep) {
     if (listener_) std::exchange(listener_, nullptr)->deleteLater();
     if (!ftp_) return;
     ftp_->disconnect(this);
     FtpSession* session = std::exchange(ftp_, nullptr);
+    if (keep && ReuseFTPConnection && opener_ && session->park()) {
+        opener_->cancel();
+        keptFtp_.keep({session, std::exchange(opener_, nullptr), controlPeer_}, ftpKey(),
+                      StartDelay + 1000);
+        return;
+    }
     if (session->closeInOrder()) {
         std::erase_if(closingFtp_, [](const QPointer<FtpSession>& gone) { return gone.isNull(); });
         closingFtp_.emplace_back(session);

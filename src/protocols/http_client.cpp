@@ -169,8 +169,8 @@ bool THTTPClient::Start(bool resume) {
     scanner_.reset();
     readingHeld_ = false;
     channel_.reset();
-    dropOpener();
     dropFtp();
+    dropOpener();
     listing_.reset();
     delete std::exchange(localFile_, nullptr);
     dataLeg_ = false;
@@ -204,6 +204,10 @@ bool THTTPClient::Start(bool resume) {
     if (url_.Protocol() == kFILE) {
         transferOpen_ = true;
         startLocalFile();
+        return true;
+    }
+    if (ftpDirect() && startOnKeptFtp()) {
+        transferOpen_ = true;
         return true;
     }
     IfModifiedSince = IfModifiedSince.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -854,8 +858,9 @@ void THTTPClient::finish() {
     busy_ = false;
     timer_.stop();
     channel_.reset();
+    // Before the opener goes: a kept FTP session takes it along.
+    dropFtp(true);
     dropOpener();
-    dropFtp();
     listing_.reset();
     delete std::exchange(localFile_, nullptr);
     phase_ = kIdle;

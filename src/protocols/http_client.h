@@ -18,12 +18,14 @@
 #include "protocols/ftp_listing.h"
 #include "protocols/http_response_header.h"
 #include "protocols/kept_connection.h"
+#include "protocols/kept_ftp_session.h"
 #include "protocols/url_rec.h"
 
 namespace vantrel {
 
 class FtpActiveListener;
 class FtpSession;
+struct FtpRequest;
 class HostResolver;
 class LocalFileSource;
 class TcpChannel;
@@ -124,6 +126,9 @@ public:
     bool AutoResume = true;
     // FTP: the data connection is made by the client (passive) rather than by the server.
     bool PassiveFTP = true;
+    // FTP: the control connection stays logged on after a transfer, for the next Start to the
+    // same site with the same login (briefly: StartDelay + 1 s).
+    bool ReuseFTPConnection = false;
     // FTP: the password of an anonymous log-on, an address in e-mail form.
     QString AnonymousPassword = QStringLiteral("guest@example.com");
     // A size the owner already knows (FTP skips asking for it); -1 unknown. Taken at Start.
@@ -220,12 +225,19 @@ private:
     // FTP (ftp_transfer.cpp): the session on the control connection, and the data connection
     // it asks for.
     void startFtp();
+    FtpRequest ftpRequest() const;
+    void attachFtp();
+    QString ftpKey() const;
+    bool startOnKeptFtp();
+    void startFtpAfresh();
     void onFtpWantData(quint16 port);
     std::optional<quint16> listenForFtpData(const QHostAddress& local);
     void onFtpHeader(const QByteArray& text);
     void onFtpFinished(bool confirmed);
     void onFtpControlClosed();
-    void dropFtp();
+    // `keep`: the transfer ended as the worker meant it to, and the session may stay logged
+    // on for the next one.
+    void dropFtp(bool keep = false);
     // Local files (local_file_transfer.cpp).
     void startLocalFile();
     void readLocalFile();
@@ -271,6 +283,8 @@ private:
     // Opens the connections: looking up, connecting, tunnel and TLS.
     ConnectionOpener* opener_ = nullptr;
     FtpSession* ftp_ = nullptr;
+    // The control connection of the last FTP transfer, while it may carry the next one.
+    KeptFtpSession keptFtp_;
     // Sessions ending an aborted transfer in order; they delete themselves, or go with the worker.
     std::vector<QPointer<FtpSession>> closingFtp_;
     FtpActiveListener* listener_ = nullptr;  // active mode: waits for the server

@@ -119,6 +119,8 @@ TEST_F(VantrelGetProtocolsTest, FtpFromPyftpdlibOverIpv4AndIpv6) {
         // Active mode: the server connects back (PORT, or EPRT over IPv6).
         settings("PassiveModeFTP=FALSE\n");
         expectWhole(QStringLiteral("ftp://%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()), "active.bin");
+        settings("FTPConnReusing=TRUE\n");
+        expectWhole(QStringLiteral("ftp://%1:%2/pub/file.bin").arg(hostInUrl).arg(ftp.port()), "kept.bin");
         settings({});
         const Run listing = run({"-o", "folder.html",
                                  QStringLiteral("ftp://%1:%2/pub/").arg(hostInUrl).arg(ftp.port())});
@@ -134,6 +136,9 @@ TEST_F(VantrelGetProtocolsTest, FtpFromVsftpd) {
     expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs.bin");
     settings("PassiveModeFTP=FALSE\n");
     expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs-active.bin");
+    // Each connection keeps its log-on for its next sections.
+    settings("FTPConnReusing=TRUE\n");
+    expectWhole(QStringLiteral("ftp://127.0.0.1:%1/pub/file.bin").arg(ftp.port()), "vs-kept.bin");
     const Run missing = run({QStringLiteral("ftp://127.0.0.1:%1/pub/none.bin").arg(ftp.port())});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains("404")) << missing.err.toStdString();

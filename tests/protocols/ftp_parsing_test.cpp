@@ -97,6 +97,12 @@ TEST(FtpReplies, SizesAndDatesAreBounded) {
     EXPECT_EQ(ParseMdtmReply("213 20240102150405"), "Tue, 02 Jan 2024 15:04:05 GMT");
     EXPECT_EQ(ParseMdtmReply("213 20241399000000"), "");
     EXPECT_EQ(ParseMdtmReply("550 no"), "");
+    // The log-on folder: quoted, a quote inside written twice; only a whole path counts.
+    EXPECT_EQ(ParsePwdReply("257 \"/home/u\" is the current directory"), "/home/u");
+    EXPECT_EQ(ParsePwdReply("257 \"/a \"\"b\"\"\" created"), "/a \"b\"");
+    EXPECT_EQ(ParsePwdReply("257 \"SYS$DISK:[HOME]\""), "");
+    EXPECT_EQ(ParsePwdReply("257 \"/unterminated"), "");
+    EXPECT_EQ(ParsePwdReply("550 \"/\" no"), "");
 }
 
 const QDate kToday(2024, 3, 15);
