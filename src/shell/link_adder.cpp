@@ -20,6 +20,7 @@
 #include "protocols/percent_coding.h"
 #include "protocols/proposed_file_name.h"
 #include "shell/add_routine_seams.h"
+#include "shell/address_text.h"
 #include "shell/download_manager.h"
 #include "shell/settings_store.h"
 #include "shell/user_interface.h"
@@ -147,20 +148,12 @@ void LinkAdder::postParseAddAll(bool allChecked) {
         this, [this, allChecked] { ParseAddAll(allChecked); }, Qt::QueuedConnection);
 }
 
-bool LinkAdder::isFtpFolder(const QString& address) const {
-    if (!address.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive)) return false;
-    const qsizetype pathStart = address.indexOf(QLatin1Char('/'), 6);
-    if (pathStart < 0 || address.endsWith(QLatin1Char('/'))) return true;
-    const QString last = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
-    return !last.contains(QLatin1Char('.'));
-}
-
 int LinkAdder::AddNext() {
     if (addingInProgress_) {
         ui_.bringAddWindowsToFront();
         return 0;
     }
-    if (!pendingLinks_.isEmpty() && isFtpFolder(pendingLinks_.first().address) &&
+    if (!pendingLinks_.isEmpty() && IsFTPFolder(pendingLinks_.first().address) &&
         pendingLinks_.first().address != ftpFolderDeclined_) {
         const PendingLink link = pendingLinks_.first();
         addingInProgress_ = true;

@@ -70,7 +70,6 @@ private:
     void listAdded(TDClass* job, bool enqueue, StartAdded start);
     void endAdd(TDClass* added);
     void continueQueues();
-    bool isFtpFolder(const QString& address) const;
 
     DownloadManager& manager_;
     SettingsStore& settings_;
