@@ -17,10 +17,8 @@
 
 #include "app/check_update_command.h"
 #include "common/settings_record.h"
-#include "gui/capture_windows.h"
 #include "gui/crash_report_dialog.h"
 #include "gui/dialer_window.h"
-#include "gui/drop_box.h"
 #include "gui/main_window.h"
 #include "gui/organise_windows.h"
 #include "gui/second_ticker.h"
@@ -284,15 +282,8 @@ int runWithWindows(int argc, char** argv, const CommandLine& commandLine, const 
                    [&store](const QString& day) { store.WriteSetting(u"NVLastCheck", day); }});
     QObject::connect(&core.downloads(), &DownloadManager::updateCheckDue, &updates,
                      [&updates] { updates.minuteStep(QDateTime::currentDateTime()); });
-    CaptureWindows capture(core);
-    capture.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
-    capture.mainWindowCommand = [&ui](int command) {
-        if (command == TdlgDropBox::kShowProgram) ui.activateMainWindow();
-    };
-    ui.setOwnClipboardText([&capture](const QString& text) { capture.noteOwnCopy(text); });
     front.show();
     splash.startUpDone();
-    capture.start();
     // A crash of the last run is offered once; nothing is sent unless the user says so.
     CrashReportDialog::offerPending(crashFolder, &window);
     core.becomeReady(commandLine);

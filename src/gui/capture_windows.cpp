@@ -75,6 +75,10 @@ void CaptureWindows::start() {
         showDropBox(type);
 }
 
+TdlgDropBox* CaptureWindows::dropBox() const {
+    return dropBox_;
+}
+
 void CaptureWindows::noteOwnCopy(const QString& text) {
     monitor_->noteOwnCopy(text);
 }
@@ -132,6 +136,13 @@ void CaptureWindows::hideDropBox() {
     });
 }
 
+void CaptureWindows::toggleDropBox() {
+    const std::shared_ptr<const TDataRec> settings = CurrentSettings();
+    if (settings->DropBoxType != TdlgDropBox::kNone) return hideDropBox();
+    const int kept = settings->ActualDropBoxType;
+    showDropBox(kept != TdlgDropBox::kNone ? kept : int(TdlgDropBox::kDynamic));
+}
+
 void CaptureWindows::dropBoxCommand(int command) {
     switch (command) {
         case TdlgDropBox::kHideBox:
@@ -142,6 +153,8 @@ void CaptureWindows::dropBoxCommand(int command) {
             if (dropBox_) dropBox_->setState({.monitorClipboard = CurrentSettings()->Clipboard});
             return;
         case TdlgDropBox::kExit:
+            // The window's Exit stops the downloads and saves them before the program ends.
+            if (mainWindowCommand) return mainWindowCommand(command);
             QApplication::quit();
             return;
         default:

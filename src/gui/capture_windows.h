@@ -28,12 +28,14 @@ public:
     void start();
 
     ClipboardMonitor& clipboard() { return *monitor_; }
-    TdlgDropBox* dropBox() const { return dropBox_; }
+    TdlgDropBox* dropBox() const;
 
     // A text the program put on the clipboard itself, not to be offered back.
     void noteOwnCopy(const QString& text);
     // Takes dropped links or text (the drop box's and the main window's drops).
     void takeDrop(const DropPayload& payload);
+    // Hides the drop box, or brings it back as it was before it was hidden.
+    void toggleDropBox();
 
     // True while a window of an add waits for the user.
     std::function<bool()> addWindowOpen;

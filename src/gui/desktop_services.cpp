@@ -42,11 +42,4 @@ bool showInFolder(const QString& path, const QString& fallback) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(shown).absolutePath()));
 }
 
-bool openMail(const QString& address) {
-    const QUrl url(address.trimmed());
-    if (!url.isValid() || url.scheme().compare(QStringLiteral("mailto"), Qt::CaseInsensitive) != 0)
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
 }  // namespace vantrel::DesktopServices

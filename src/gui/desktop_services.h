@@ -13,7 +13,6 @@ bool openFile(const QString& path);
 // service, the folder opened. A file that is not there falls back to `fallback` (the work
 // file), and then to the folder.
 bool showInFolder(const QString& path, const QString& fallback = {});
-bool openMail(const QString& address);
 
 }  // namespace DesktopServices
 

@@ -37,11 +37,6 @@ int percentOf(const TDClass& job) {
 
 }  // namespace
 
-// The Trash Can's downloads are not among the rows until the category tree shows them.
-bool JobListModel::shown(const TDClass& job) {
-    return !job.Deleted;
-}
-
 JobListModel::JobListModel(DownloadManager& manager, QObject* parent)
     : QAbstractTableModel(parent), manager_(manager), now_([] { return oleNow(); }) {
     flushTimer_.setSingleShot(true);
@@ -63,13 +58,13 @@ void JobListModel::rebuild() {
         TDClass* job = jobs.Get(i);
         disconnect(job, &QObject::destroyed, this, &JobListModel::forget);
         connect(job, &QObject::destroyed, this, &JobListModel::forget);
-        if (shown(*job)) rows_.append(job);
+        rows_.append(job);
     }
     endResetModel();
 }
 
 void JobListModel::listed(TDClass* job) {
-    if (rowOf(job) >= 0 || !shown(*job)) return;
+    if (rowOf(job) >= 0) return;
     disconnect(job, &QObject::destroyed, this, &JobListModel::forget);
     connect(job, &QObject::destroyed, this, &JobListModel::forget);
     // The row goes where the list has the job: among the shown rows, after those before it.
@@ -85,12 +80,8 @@ void JobListModel::listed(TDClass* job) {
 
 void JobListModel::changed(TDClass* job) {
     const int row = rowOf(job);
-    if (row >= 0 && !shown(*job)) {
-        removeRow(job);
-        return;
-    }
     if (row < 0) {
-        if (shown(*job) && manager_.jobs().IndexOf(job) >= 0) listed(job);
+        if (manager_.jobs().IndexOf(job) >= 0) listed(job);
         return;
     }
     markChanged(job);

@@ -76,7 +76,6 @@ private:
     void removeRow(const TDClass* job);
     void forget(QObject* job);
     void flush();
-    static bool shown(const TDClass& job);
     qint64 elapsedSeconds(const TDClass& job) const;
     qint64 speedOf(const TDClass& job) const;
 

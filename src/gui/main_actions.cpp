@@ -36,6 +36,7 @@ MainActions::MainActions(QWidget* w) {
                        {K(Qt::CTRL | Qt::Key_N), K(Qt::Key_Insert)}, "document-new");
     importIncomplete = make(w, a, "miImportIncomplete", QObject::tr("&Incomplete file..."));
     importUrls = make(w, a, "miImportURLs", QObject::tr("&URLs from file..."), {}, "document-open");
+    exportHistory = make(w, a, "miExportHistory", QObject::tr("&Download History"));
     exit = make(w, a, "miExit", QObject::tr("E&xit"),
                 {K(Qt::ALT | Qt::Key_X), K(Qt::CTRL | Qt::Key_Q)}, "application-exit");
     exit->setMenuRole(QAction::QuitRole);
@@ -115,6 +116,8 @@ MainActions::MainActions(QWidget* w) {
         shutDown[i]->setIcon(ThemeIcons::get(QStringLiteral("system-shutdown"), w->palette()));
     }
 
+    siteManager = make(w, a, "miSiteManager", QObject::tr("Site &Manager..."), {},
+                       "network-server");
     defaultProperties =
         make(w, a, "miDefaultProperties", QObject::tr("De&fault Project properties..."));
     options = make(w, a, "miOptions", QObject::tr("&Options..."), {}, "preferences-system");

@@ -20,6 +20,7 @@ struct MainActions {
     QAction* newDownload;
     QAction* importIncomplete;
     QAction* importUrls;
+    QAction* exportHistory;
     QAction* exit;
     // &Edit
     QAction* copy;
@@ -55,6 +56,7 @@ struct MainActions {
     std::array<QAction*, 3> hangUp;    // once, always, at
     std::array<QAction*, 3> shutDown;  // once, always, at
     // &Tools
+    QAction* siteManager;
     QAction* defaultProperties;
     QAction* options;
     QAction* monitorClipboard;

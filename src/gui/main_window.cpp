@@ -6,12 +6,10 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -36,14 +34,17 @@
 #include "engine/download_job.h"
 #include "engine/file_opener.h"
 #include "engine/segment_controller.h"
+#include "gui/category_filter_proxy.h"
+#include "gui/category_tree.h"
 #include "gui/desktop_notifier.h"
 #include "gui/desktop_services.h"
 #include "gui/download_map_view.h"
-#include "gui/drop_text.h"
 #include "gui/gray_buttons.h"
+#include "gui/history_panel.h"
 #include "gui/info_rows.h"
 #include "gui/job_list_delegate.h"
 #include "gui/job_list_model.h"
+#include "gui/language_menu.h"
 #include "gui/log_view.h"
 #include "gui/main_actions.h"
 #include "gui/message_box.h"
@@ -51,20 +52,26 @@
 #include "gui/theme_icons.h"
 #include "gui/toolbar_editor.h"
 #include "gui/tray_icon.h"
+#include "organise/category.h"
+#include "organise/category_editing.h"
+#include "organise/category_list.h"
+#include "organise/language_catalogue.h"
+#include "organise/organiser.h"
 #include "shell/app_controller.h"
 #include "shell/confirmations.h"
 #include "shell/download_manager.h"
+#include "shell/event_log.h"
 #include "shell/hand_off_receiver.h"
 #include "shell/identity.h"
+#include "shell/job_log.h"
 #include "shell/job_removal.h"
 #include "shell/link_adder.h"
 #include "shell/pasted_jobs.h"
-#include "shell/event_log.h"
-#include "shell/job_log.h"
 #include "shell/preview_copy.h"
+#include "shell/settings_store.h"
 #include "shell/speed_history.h"
 #include "shell/status_texts.h"
-#include "shell/settings_store.h"
+#include "shell/text_taker.h"
 
 namespace vantrel {
 
@@ -121,7 +128,8 @@ MainWindow::MainWindow(AppController& core, SecondTicker& ticker, QWidget* paren
       actions_(std::make_unique<MainActions>(this)),
       boxes_(new MessageBoxes(ticker, this)),
       model_(new JobListModel(core.downloads(), this)),
-      sorted_(new QSortFilterProxyModel(this)),
+      sorted_(new CategoryFilterProxy(
+          core.organiser().categories(), [this](int row) { return model_->jobAt(row); }, this)),
       delegate_(new JobListDelegate(this)) {
     WriteProgramLog(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("MainForm"));
@@ -140,6 +148,7 @@ MainWindow::MainWindow(AppController& core, SecondTicker& ticker, QWidget* paren
     buildTray();
     connectCommands();
     connectCore();
+    connectOrganisation();
     restoreLayout();
     applyView();
     selectionChanged();
@@ -229,20 +238,18 @@ void MainWindow::buildLayout() {
 QWidget* MainWindow::buildLeftPanel() {
     leftPanel_ = new QSplitter(Qt::Vertical, this);
     leftPanel_->setObjectName(QStringLiteral("LeftPanel"));
-    auto* categories = new QTreeWidget;
-    categories->setObjectName(QStringLiteral("tvCategory"));
-    categories->setHeaderHidden(true);
-    categories->setRootIsDecorated(false);
-    auto* history = new QTreeWidget;
-    history->setObjectName(QStringLiteral("HistoryPanel"));
-    history->setHeaderHidden(true);
-    history->setRootIsDecorated(false);
-    categoryPanel_ = captioned(tr("Categories"), tr("Close Category tree"), categories,
+    Organiser& organiser = core_.organiser();
+    categoryTree_ = new CategoryTreeView(organiser.categories());
+    categoryTree_->setObjectName(QStringLiteral("tvCategory"));
+    history_ = new HistoryPanel(organiser.history());
+    history_->setObjectName(QStringLiteral("HistoryPanel"));
+    categoryPanel_ = captioned(tr("Categories"), tr("Close Category tree"), categoryTree_,
                                actions_->viewCategoryTree);
     historyPanel_ =
-        captioned(tr("History"), tr("Close History panel"), history, actions_->viewHistory);
+        captioned(tr("History"), tr("Close History panel"), history_, actions_->viewHistory);
     leftPanel_->addWidget(categoryPanel_);
     leftPanel_->addWidget(historyPanel_);
+    categoryTree_->refresh();
     return leftPanel_;
 }
 
@@ -327,6 +334,9 @@ void MainWindow::buildMenus() {
     QMenu* import = file->addMenu(tr("&Import"));
     import->addAction(a.importIncomplete);
     import->addAction(a.importUrls);
+    QMenu* exportMenu = file->addMenu(tr("&Export"));
+    exportMenu->setObjectName(QStringLiteral("mExport"));
+    exportMenu->addAction(a.exportHistory);
     file->addSeparator();
     file->addAction(a.exit);
 
@@ -372,12 +382,17 @@ void MainWindow::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
     tools->setObjectName(QStringLiteral("mTools"));
+    connect(tools, &QMenu::aboutToShow, this, &MainWindow::syncMonitorChecks);
     tools->addActions({a.monitorClipboard, a.monitorBrowser});
     tools->addSeparator();
     QMenu* hang = tools->addMenu(tr("&Hangup"));
     hang->addActions({a.hangUp[0], a.hangUp[1], a.hangUp[2]});
     QMenu* shut = tools->addMenu(tr("Sh&utdown"));
     shut->addActions({a.shutDown[0], a.shutDown[1], a.shutDown[2]});
+    tools->addSeparator();
+    tools->addAction(a.siteManager);
+    languages_ = new LanguageMenu(LanguageCatalogue::folders(CurrentSettings()->DataFolder), tools);
+    tools->addMenu(languages_);
     tools->addSeparator();
     tools->addActions({a.defaultProperties, a.options});
 
@@ -438,7 +453,10 @@ void MainWindow::buildTray() {
     trayMenu_->setObjectName(QStringLiteral("pmTray"));
     QAction* show = trayMenu_->addAction(Msg(16));
     connect(show, &QAction::triggered, this, &MainWindow::trayClick);
-    trayMenu_->addAction(tr("&Drop Box"))->setEnabled(false);
+    trayDropBox_ = trayMenu_->addAction(tr("&Drop Box"));
+    trayDropBox_->setObjectName(QStringLiteral("pmiDropBox"));
+    trayDropBox_->setCheckable(true);
+    trayDropBox_->setEnabled(false);
     QMenu* speed = trayMenu_->addMenu(tr("&Speed"));
     for (int i = 3; i >= 0; --i)
         speed->addAction(actions_->speed[i]);
@@ -458,8 +476,10 @@ void MainWindow::buildTray() {
     QAction* about = trayMenu_->addAction(tr("&About.."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     trayMenu_->addAction(actions_->exit);
-    connect(trayMenu_, &QMenu::aboutToShow, this,
-            [this, show] { show->setText(isVisible() && !isMinimized() ? Msg(30) : Msg(16)); });
+    connect(trayMenu_, &QMenu::aboutToShow, this, [this, show] {
+        show->setText(isVisible() && !isMinimized() ? Msg(30) : Msg(16));
+        syncMonitorChecks();
+    });
 
     tray_ = new TrayIcon(trayMenu_, this);
     notifier_ = new DesktopNotifier(
@@ -521,6 +541,7 @@ void MainWindow::connectCommands() {
     connect(a.copy, &QAction::triggered, this, [this] { copySelected(false); });
     connect(a.cut, &QAction::triggered, this, [this] { copySelected(true); });
     connect(a.paste, &QAction::triggered, this, &MainWindow::paste);
+    connect(a.importUrls, &QAction::triggered, this, &MainWindow::importUrls);
     connect(a.selectAll, &QAction::triggered, list_, &QTreeView::selectAll);
     connect(a.find, &QAction::triggered, this, [this] {
         if (log_->hasFocus()) return log_->findFirst();
@@ -577,11 +598,11 @@ void MainWindow::connectCommands() {
     speed_->setAverage(settings->AverageSpeed);
 
     // Commands whose windows come with later parts of the program stay disabled: the
-    // end-of-queue actions, the properties and options dialogs, the site manager, the
-    // imports, the renaming.
+    // end-of-queue actions, the properties and options dialogs, the import of an
+    // incomplete file, the renaming.
     for (QAction* later :
-         {a.properties, a.fromComment, a.defaultName, a.addToSiteManager, a.importIncomplete,
-          a.importUrls, a.defaultProperties, a.options, a.columns})
+         {a.properties, a.fromComment, a.defaultName, a.importIncomplete, a.defaultProperties,
+          a.options, a.columns})
         later->setEnabled(false);
     for (int i = 0; i < 3; ++i) {
         a.hangUp[i]->setEnabled(false);
@@ -597,11 +618,14 @@ void MainWindow::connectCore() {
         selectJob(job);
     });
     connect(&manager, &DownloadManager::jobChanged, this, [this](TDClass* job) {
+        followCategory(job);
         if (job == currentJob()) {
             updateInfoView();
             updateCommands();
         }
     });
+    connect(&manager, &DownloadManager::jobStarted, this, &MainWindow::followCategory);
+    connect(&manager, &DownloadManager::jobStopped, this, &MainWindow::followCategory);
     connect(&manager, &DownloadManager::secondPassed, this, &MainWindow::everySecond);
     EventLog& log = manager.eventLog();
     connect(&log, &EventLog::lineAdded, this, &MainWindow::logLineAdded);
@@ -710,6 +734,7 @@ void MainWindow::updateCommands() {
     a.restart->setEnabled(job != nullptr);
     a.openFile->setEnabled(job && job->Completed);
     a.exploreDirectory->setEnabled(job != nullptr);
+    a.addToSiteManager->setEnabled(job != nullptr);
     a.preview->setEnabled(job && job->BytesRead > 0 &&
                           PreviewCopy::allowed(job->FName, CurrentSettings()->PreviewAllowedFor));
     a.logMessages->setEnabled(job != nullptr);
@@ -730,14 +755,28 @@ void MainWindow::updateCommands() {
 }
 
 void MainWindow::updateInfoView() {
-    const QList<InfoRows::Row> rows = InfoRows::of(currentJob(), {});
-    if (infoView_->topLevelItemCount() != rows.size()) {
-        infoView_->clear();
+    const CategoryList& categories = core_.organiser().categories();
+    QList<InfoRows::Row> rows;
+    const TCategory* node = categoryTree_->hasFocus()
+                                ? categoryTree_->categoryModel()->nodeAt(categoryTree_->currentIndex())
+                                : nullptr;
+    if (node) {
+        // While the tree has the focus, the Info View tells about its node.
+        for (const auto& [caption, value] : CategoryEditing::infoRows(categories, *node))
+            rows.append({caption, value});
+    } else if (const TDClass* job = currentJob()) {
+        const TCategory* category = categories.FindByID(job->Category);
+        rows = InfoRows::of(job, category ? category->CatName : QString());
+    } else {
+        rows = InfoRows::of(nullptr, {});
+    }
+    if (infoView_->topLevelItemCount() != rows.size()) infoView_->clear();
+    if (infoView_->topLevelItemCount() == 0)
         for (const InfoRows::Row& row : rows)
             new QTreeWidgetItem(infoView_, {row.caption, row.value});
-    }
     for (int i = 0; i < rows.size(); ++i) {
         QTreeWidgetItem* item = infoView_->topLevelItem(i);
+        if (item->text(0) != rows[i].caption) item->setText(0, rows[i].caption);
         if (item->text(1) != rows[i].value) item->setText(1, rows[i].value);
     }
 }
@@ -771,7 +810,7 @@ void MainWindow::everySecond() {
 }
 
 void MainWindow::updateStatusPanels(int flags) {
-    // The category tree and its panels come with the categories.
+    // The first count is of the downloads the current category shows.
     const StatusTexts::Panels texts = core_.downloads().statusPanels(sorted_->rowCount());
     if (!(flags & StatusTexts::kKeepProjects)) panels_[1]->setText(texts.projects);
     if (!(flags & StatusTexts::kKeepTotal)) panels_[2]->setText(texts.total);
@@ -790,6 +829,13 @@ void MainWindow::applyView() {
     const std::shared_ptr<const TDataRec> s = CurrentSettings();
     categoryPanel_->setVisible(s->ViewCategoryTree);
     historyPanel_->setVisible(s->ViewHistory);
+    if (s->ViewHistory != historyLoaded_) {
+        historyLoaded_ = s->ViewHistory;
+        if (historyLoaded_)
+            history_->showHistory();
+        else
+            history_->hideHistory();
+    }
     leftPanel_->setVisible(s->ViewCategoryTree || s->ViewHistory);
 
     // Each tab in the order of the form, shown or not; the active one stays when it can.
@@ -1030,7 +1076,7 @@ void MainWindow::deleteSelected() {
                 WriteProgramLog(QStringLiteral("Delete index file error - ") + failure);
             manager.removeForGood(job);
         }
-        if (model_->rowCount() == 0) selectionChanged();
+        if (sorted_->rowCount() == 0) selectionChanged();
         WriteProgramLog(QStringLiteral("Delete end"));
     };
     if (question.text.isEmpty()) return carryOut();
@@ -1163,7 +1209,8 @@ void MainWindow::paste() {
     const QString text = QApplication::clipboard()->text();
     if (text.trimmed().isEmpty()) return;
     if (PastedJobs::IsJobText(text)) return pasteJobs(text);
-    takeDroppedText(text, DropText::kLinkOrText);
+    // Any other text is scanned for its links, whatever their type.
+    core_.textTaker().AddFromText(text, {});
 }
 
 void MainWindow::pasteJobs(const QString& text) {
@@ -1265,50 +1312,6 @@ void MainWindow::connectionLineChanged(TDClass* job, const QString& connection,
     QTreeWidgetItem* row =
         rows.isEmpty() ? new QTreeWidgetItem(progressView_, {connection}) : rows.first();
     row->setText(1, text);
-}
-
-// --- Drop ---------------------------------------------------------------------------------
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const int kinds = DropText::kindsOf(*event->mimeData(), CurrentSettings()->AcceptDroppedURLs);
-    const Qt::DropAction effect = DropText::effectOf(kinds);
-    if (effect == Qt::IgnoreAction || event->source()) return event->ignore();
-    event->setDropAction(effect);
-    event->accept();
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    const int kinds = DropText::kindsOf(*event->mimeData(), CurrentSettings()->AcceptDroppedURLs);
-    if (kinds == 0 || event->source()) return event->ignore();
-    event->setDropAction(DropText::effectOf(kinds));
-    event->accept();
-}
-
-void MainWindow::dragLeaveEvent(QDragLeaveEvent* event) {
-    event->accept();
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-    const int kinds = DropText::kindsOf(*event->mimeData(), CurrentSettings()->AcceptDroppedURLs);
-    const std::optional<QString> text = DropText::read(*event->mimeData(), kinds);
-    if (!text) return event->ignore();
-    event->setDropAction(Qt::LinkAction);
-    event->accept();
-    takeDroppedText(*text, kinds);
-}
-
-void MainWindow::takeDroppedText(const QString& text, int kinds) {
-    if (DropText::isMailAddress(text)) {
-        DesktopServices::openMail(text);
-        return;
-    }
-    // Until the text path of the clipboard monitor: each line that is an address.
-    Q_UNUSED(kinds);
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString address = line.trimmed();
-        if (address.contains(QStringLiteral("://")))
-            core_.handOff().InterpretArgument(address, {}, {});
-    }
 }
 
 // --- Showing, hiding and closing ----------------------------------------------------------

@@ -14,13 +14,18 @@ class QTabWidget;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
-class QSortFilterProxyModel;
 
 namespace vantrel {
 
 class AppController;
+class CaptureWindows;
+class CategoryFilterProxy;
+class CategoryTreeView;
 class DesktopNotifier;
 class DownloadMapView;
+class HistoryPanel;
+class LanguageMenu;
+class TdlgSiteManager;
 class JobListDelegate;
 class JobListModel;
 class LogView;
@@ -62,6 +67,11 @@ public:
     SpeedMonitor& speedMonitor() { return *speed_; }
     DownloadMapView& map() { return *map_; }
     LogView& logView() { return *log_; }
+    CategoryTreeView& categoryTree() { return *categoryTree_; }
+    HistoryPanel& history() { return *history_; }
+    LanguageMenu& languages() { return *languages_; }
+    // The open site manager; null when it is closed.
+    TdlgSiteManager* siteManager() const;
     QLabel* statusPanel(int i) const;
 
     // Shows the window from the tray, raises it, or hides it (a click on the tray icon).
@@ -78,8 +88,13 @@ public:
     void restoreLayout();
     void saveLayout();
 
-    // The dropped text's way in (tests call it as a drop does).
-    void takeDroppedText(const QString& text, int kinds);
+    // The clipboard monitor and the drop box: the window's drops, Paste's enabling, the
+    // monitor toggles and the tray's Drop Box item use them from now on.
+    void useCapture(CaptureWindows& capture);
+    // What the drop box's menu asks of the window (TdlgDropBox's commands).
+    void dropBoxCommand(int command);
+    // "URLs from file..." once the file and its page address are chosen.
+    void importUrlsFrom(const QString& path, const QString& pageAddress);
 
 signals:
     // The window is gone for good: the program may end.
@@ -131,6 +146,8 @@ private:
     void toggleLogMessages();
     void copySelected(bool cut);
     void paste();
+    void importUrls();
+    void syncMonitorChecks();
     void pasteJobs(const QString& text);
     void findInList(bool next);
     void doubleClicked();
@@ -143,12 +160,20 @@ private:
     void finishExit();
     void watchJob(TDClass* job);
     void runEnded(TDClass* job);
+    void connectOrganisation();
+    void categoryChanged();
+    void followCategory(const TDClass* job);
+    void languageChanged();
+    // The site manager, opened once and brought to the front after that.
+    TdlgSiteManager& showSiteManager();
+    void addToSiteManager();
 
     AppController& core_;
     std::unique_ptr<MainActions> actions_;
     MessageBoxes* boxes_;
     JobListModel* model_;
-    QSortFilterProxyModel* sorted_;
+    // The rows of the current category, sorted as the header says.
+    CategoryFilterProxy* sorted_;
     JobListDelegate* delegate_;
     QTreeView* list_;
     QSplitter* outer_;
@@ -157,6 +182,12 @@ private:
     QSplitter* bottomPane_;
     QWidget* categoryPanel_;
     QWidget* historyPanel_;
+    CategoryTreeView* categoryTree_;
+    HistoryPanel* history_;
+    // The history file is read while its panel shows, and forgotten while it is hidden.
+    bool historyLoaded_ = false;
+    LanguageMenu* languages_;
+    QPointer<TdlgSiteManager> siteManager_;
     QTabWidget* tabs_;
     QTreeWidget* infoView_;
     QWidget* mapPage_;
@@ -169,6 +200,8 @@ private:
     QToolBar* queueBar_;
     QList<QLabel*> panels_;
     QMenu* trayMenu_;
+    QAction* trayDropBox_;
+    CaptureWindows* capture_ = nullptr;
     TrayIcon* tray_;
     DesktopNotifier* notifier_;
     QPointer<TDClass> shownJob_;

@@ -15,12 +15,18 @@ namespace vantrel {
 WindowFrontEnd::WindowFrontEnd(AppController& core, WidgetUserInterface& ui, QObject* parent)
     : QObject(parent),
       core_(core),
+      ui_(ui),
       // A finished file opens through the desktop, and a file that could run is only shown.
       opener_(&DesktopServices::openFile,
               [](const QString& path) { return DesktopServices::showInFolder(path); }),
-      window_(core, ticker_) {
+      window_(core, ticker_),
+      capture_(core) {
     core_.downloads().setFileOpener(&opener_);
     ui.setMainWindow(&window_);
+    capture_.addWindowOpen = [&ui] { return ui.addWindowOpen(); };
+    capture_.mainWindowCommand = [this](int command) { window_.dropBoxCommand(command); };
+    ui.setOwnClipboardText([this](const QString& text) { capture_.noteOwnCopy(text); });
+    window_.useCapture(capture_);
     connect(&window_, &MainWindow::exitRequested, this, &WindowFrontEnd::finished);
     // Logging out, or told to end: the window closes without asking.
     connect(&termination_, &TerminationSignals::received, &window_, &MainWindow::sessionEnding);
@@ -30,6 +36,7 @@ WindowFrontEnd::WindowFrontEnd(AppController& core, WidgetUserInterface& ui, QOb
 
 WindowFrontEnd::~WindowFrontEnd() {
     core_.downloads().setFileOpener(nullptr);
+    ui_.setOwnClipboardText({});
 }
 
 void WindowFrontEnd::show() {
@@ -37,6 +44,7 @@ void WindowFrontEnd::show() {
         window_.hide();
     else
         window_.show();
+    capture_.start();
 }
 
 }  // namespace vantrel

@@ -194,6 +194,19 @@ int LinkAdder::AddNext() {
 
 TDClass* LinkAdder::AddUrl(const QString& address, const QString& comment,
                            const std::optional<TProjectData>& projectData, const QString& referer) {
+    return addUrl(address, comment, projectData, referer, true);
+}
+
+TDClass* LinkAdder::AddFromHistory(const QString& address, const QString& comment,
+                                   const QString& path) {
+    TProjectData data;
+    data.Path = path;
+    return addUrl(address, comment, data, {}, false);
+}
+
+TDClass* LinkAdder::addUrl(const QString& address, const QString& comment,
+                           const std::optional<TProjectData>& projectData, const QString& referer,
+                           bool askHistory) {
     if (addingInProgress_) {
         // One add at a time: this one waits for the add that has the user's attention.
         pendingLinks_ << PendingLink{address, comment, referer};
@@ -219,7 +232,7 @@ TDClass* LinkAdder::AddUrl(const QString& address, const QString& comment,
 
     addingInProgress_ = true;
     lastAddSucceeded_ = false;
-    if (!settings->AutoAdd) {
+    if (!settings->AutoAdd || !askHistory) {
         addFromTemplate(std::move(draft));
     } else {
         const QString checked = draft.address;

@@ -47,6 +47,9 @@ public:
     // was added or when the add waits for the user (jobListed of the manager tells then).
     TDClass* AddUrl(const QString& address, const QString& comment,
                     const std::optional<TProjectData>& projectData, const QString& referer);
+    // An entry of the history added again by the user's choice: the history question is
+    // not asked, and the old target path is proposed.
+    TDClass* AddFromHistory(const QString& address, const QString& comment, const QString& path);
     // An extended add command.
     void AddFromCommand(const HandOffLines& lines);
     // Lists a download made elsewhere (pasted) as a newly added one: queued as the settings
@@ -61,6 +64,9 @@ public:
 private:
     struct Draft;
 
+    TDClass* addUrl(const QString& address, const QString& comment,
+                    const std::optional<TProjectData>& projectData, const QString& referer,
+                    bool askHistory);
     void addFromTemplate(Draft draft);
     void finishAdd(TDClass* job, const Draft& draft);
     // How a new job starts: not by itself, when the queue has room (StartAdded), or at

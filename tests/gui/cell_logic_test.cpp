@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QMimeData>
-#include <QUrl>
 
 #include "common/message_table.h"
 #include "engine/download_job.h"
 #include "engine/download_map.h"
-#include "gui/drop_text.h"
 #include "gui/info_rows.h"
 #include "gui/map_grid.h"
 #include "gui/state_images.h"
@@ -173,56 +170,6 @@ TEST(InfoRowsTest, ScheduleTexts) {
     EXPECT_EQ(InfoRows::scheduleText(job, english), "Every 02:30");
     job.SetSchedule(false);
     EXPECT_EQ(InfoRows::scheduleText(job, english), Msg(38));
-}
-
-TEST(DropTextTest, FormatsAndTheirPreference) {
-    struct Case {
-        const char* what;
-        std::function<void(QMimeData&)> fill;
-        int kinds;
-        Qt::DropAction effect;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"link list",
-         [](QMimeData& d) {
-             d.setUrls({QUrl("http://a.example/x.zip"), QUrl("http://b.example/y.zip")});
-         },
-         DropText::kLinkOrText, Qt::LinkAction, "http://a.example/x.zip\nhttp://b.example/y.zip"},
-        {"browser link",
-         [](QMimeData& d) {
-             const QString moz = QStringLiteral("http://a.example/z.iso\nA title");
-             d.setData("text/x-moz-url",
-                       QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
-         },
-         DropText::kLinkOrText, Qt::LinkAction, "http://a.example/z.iso"},
-        {"selection of a page",
-         [](QMimeData& d) {
-             d.setHtml("<a href=\"/f.zip\">f</a>");
-             d.setText("f");
-         },
-         DropText::kLinkOrText | DropText::kHtml, Qt::CopyAction, "<a href=\"/f.zip\">f</a>"},
-        {"plain text", [](QMimeData& d) { d.setText(QStringLiteral("ftp://h/a.bin\0junk")); },
-         DropText::kLinkOrText, Qt::LinkAction, "ftp://h/a.bin"},
-        {"an image", [](QMimeData& d) { d.setData("image/png", "PNG"); }, 0, Qt::IgnoreAction,
-         nullptr},
-    };
-    for (const Case& c : cases) {
-        QMimeData data;
-        c.fill(data);
-        const int kinds = DropText::kindsOf(data, true);
-        EXPECT_EQ(kinds, c.kinds) << c.what;
-        EXPECT_EQ(DropText::effectOf(kinds), c.effect) << c.what;
-        const std::optional<QString> text = DropText::read(data, kinds);
-        if (c.text)
-            EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.what;
-        else
-            EXPECT_FALSE(text) << c.what;
-        // Refused while dropped addresses are not accepted.
-        EXPECT_EQ(DropText::kindsOf(data, false), 0);
-    }
-    EXPECT_TRUE(DropText::isMailAddress(" MailTo:someone@example.org"));
-    EXPECT_FALSE(DropText::isMailAddress("http://example.org/mailto:x"));
 }
 
 }  // namespace

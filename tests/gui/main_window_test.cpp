@@ -79,14 +79,17 @@ TEST(JobListModelTest, RowsFollowTheListAndCellUpdatesAreBatched) {
     EXPECT_EQ(model.data(model.index(1, JobListModel::kRead), Qt::DisplayRole).toString(), "490  ");
     EXPECT_EQ(model.data(model.index(1, JobListModel::kPercent), Qt::DisplayRole).toString(), "49");
 
-    // Into the Trash Can: the row goes, the job stays listed.
+    // Into the Trash Can: the row stays for the Trash Can's view, the list shows it no more.
     QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
     f.core.downloads().moveToTrash(first);
+    EXPECT_EQ(removals.count(), 0);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(f.window->list().model()->rowCount(), 1);
+    EXPECT_EQ(f.core.downloads().jobs().Count(), 2);
+    // Gone for good: the row goes.
+    f.core.downloads().removeForGood(second);
     EXPECT_EQ(removals.count(), 1);
     EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(f.core.downloads().jobs().Count(), 2);
-    f.core.downloads().removeForGood(second);
-    EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(resets.count(), 0);
 }
 

@@ -1,5 +1,6 @@
 // Pictures of every window and dialog for a person to look at: the main window with running,
-// finished, failed, scheduled and queued downloads on each of its tabs, the confirmation box
+// finished, failed, scheduled and queued downloads on each of its tabs, with the history and
+// a category, the confirmation box
 // counting down, the tool bar's editor and the splash, in a light and a dark palette. The
 // PNGs go to $SCREENSHOT_DIR (else the build's "screenshots" folder), named after
 // what they show, the palette and the screen's scale.
@@ -18,13 +19,19 @@
 
 #include "engine/segment_controller.h"
 #include "engine/speed_meter.h"
+#include "gui/category_tree.h"
 #include "gui/download_map_view.h"
+#include "gui/history_panel.h"
+#include "gui/history_tree_model.h"
 #include "gui/job_list_model.h"
 #include "gui/main_actions.h"
 #include "gui/message_box.h"
 #include "gui/speed_monitor.h"
 #include "gui/splash.h"
 #include "gui/toolbar_editor.h"
+#include "organise/category_ids.h"
+#include "organise/download_history.h"
+#include "organise/organiser.h"
 #include "support/dark_palette.h"
 #include "support/wait_until.h"
 #include "window_fixture.h"
@@ -154,6 +161,32 @@ TEST_P(ScreenshotTest, MainWindowOnEachTab) {
         w.speedMonitor().setFigures(1'392'508'928, 14'200'000, 12'900'000);
         save(w, names[tab]);
     }
+}
+
+TEST_P(ScreenshotTest, MainWindowWithTheHistoryAndACategory) {
+    WindowFixture f("ViewHistory=TRUE\n");
+    MainWindow& w = *f.window;
+    w.resize(1180, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    fill(f);
+    DownloadHistory& history = f.core.organiser().history();
+    const TPrjItems& jobs = f.core.downloads().jobs();
+    for (int i = 0; i < jobs.Count(); ++i) {
+        history.Add(*jobs.Get(i));
+        if (jobs.Get(i)->Completed) history.Complete(*jobs.Get(i));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return w.history().model()->rowCount() > 0; }, 10000));
+    w.history().tree()->expandAll();
+    test::waitUntil([] { return false; }, 400);
+    save(w, "main-history");
+
+    // The Completed filter with the tree focused: the Info View tells about the filter.
+    w.categoryTree().selectId(CategoryIDs::kCompleted);
+    w.activateWindow();
+    w.categoryTree().setFocus();
+    test::waitUntil([] { return false; }, 200);
+    save(w, "main-category-completed");
 }
 
 TEST_P(ScreenshotTest, EmptyWindowAndFinishedSelection) {

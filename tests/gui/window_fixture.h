@@ -5,6 +5,7 @@
 
 #include "common/ole_date.h"
 #include "engine/download_job.h"
+#include "gui/capture_windows.h"
 #include "gui/main_window.h"
 #include "gui/second_ticker.h"
 #include "gui/widget_user_interface.h"
@@ -16,8 +17,8 @@
 
 namespace vantrel::test {
 
-// The program's core and main window in a private home: the settings file holds `config`,
-// the downloads go to the home's Downloads folder, nothing is started.
+// The program's core and main window with its capture paths in a private home: the settings
+// file holds `config`, the downloads go to the home's Downloads folder, nothing is started.
 class WindowFixture {
 public:
     explicit WindowFixture(const QByteArray& config = {}) {
@@ -30,6 +31,8 @@ public:
         QString error;
         started = core.start(commandLine, &error, &MainWindow::recordInSettings);
         window = std::make_unique<MainWindow>(core, ticker);
+        window->useCapture(capture);
+        capture.mainWindowCommand = [this](int command) { window->dropBoxCommand(command); };
         ui.setMainWindow(window.get());
         core.becomeReady(commandLine);
     }
@@ -55,6 +58,8 @@ public:
     WidgetUserInterface ui;
     AppController core{ui};
     ManualTicker ticker;
+    // Not started: the clipboard is not watched unless a test starts it.
+    CaptureWindows capture{core};
     std::unique_ptr<MainWindow> window;
     bool started = false;
 };
