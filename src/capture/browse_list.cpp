@@ -60,11 +60,4 @@ bool matchesMask(const QString& name, const QString& mask) {
     return false;
 }
 
-QString ftpListAddress(const QString& address) {
-    QString written = address;
-    written.replace(u' ', QLatin1StringView("%20"));
-    written.replace(u'#', QLatin1StringView("%23"));
-    return written;
-}
-
 }  // namespace vantrel::BrowseList

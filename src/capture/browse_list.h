@@ -27,10 +27,6 @@ int compareTexts(const QString& a, const QString& b, bool numeric);
 // brackets a set), any other part selects names that contain it. Without regard to case.
 bool matchesMask(const QString& name, const QString& mask);
 
-// The addresses of the FTP download list: sorted, each once, blanks written "%20" and "#"
-// written "%23".
-QString ftpListAddress(const QString& address);
-
 }  // namespace BrowseList
 
 }  // namespace vantrel

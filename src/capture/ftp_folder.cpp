@@ -161,7 +161,7 @@ QString FtpFolderBrowser::addressOf(const FtpEntry& entry) const {
 
 void FtpFolderBrowser::choose(const FtpEntry& entry, bool chosen) {
     if (entry.folder) return;
-    const QString address = BrowseList::ftpListAddress(addressOf(entry));
+    const QString address = EncodeAddress(addressOf(entry));
     if (chosen)
         chosen_.insert(address, entry.size);
     else
@@ -180,7 +180,7 @@ QStringList FtpFolderBrowser::addressesToAdd() const {
 }
 
 bool FtpFolderBrowser::isChosen(const FtpEntry& entry) const {
-    return chosen_.contains(BrowseList::ftpListAddress(addressOf(entry)));
+    return chosen_.contains(EncodeAddress(addressOf(entry)));
 }
 
 }  // namespace vantrel

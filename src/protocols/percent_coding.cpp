@@ -101,4 +101,11 @@ QString percentEncode(QByteArrayView bytes, bool (*mustEscape)(uchar)) {
     return out;
 }
 
+QString EncodeAddress(const QString& text) {
+    QString encoded = text;
+    encoded.replace(u' ', QLatin1StringView("%20"));
+    encoded.replace(u'#', QLatin1StringView("%23"));
+    return encoded;
+}
+
 }  // namespace vantrel

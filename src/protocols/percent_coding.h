@@ -22,4 +22,8 @@ QString percentDecodeText(QStringView text);
 // written as "%" and two upper-case hexadecimal digits.
 QString percentEncode(QByteArrayView bytes, bool (*mustEscape)(uchar));
 
+// An address as the download lists write it: every " " written "%20" and every "#" "%23",
+// the rest untouched.
+QString EncodeAddress(const QString& text);
+
 }  // namespace vantrel

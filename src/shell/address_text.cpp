@@ -38,13 +38,6 @@ bool isOnlyKnownPrefix(QStringView address) {
     return false;
 }
 
-QString EncodeAddress(const QString& text) {
-    QString encoded = text;
-    encoded.replace(u' ', QLatin1String("%20"));
-    encoded.replace(u'#', QLatin1String("%23"));
-    return encoded;
-}
-
 QString DecodeAddress(const QString& text) {
     // "%00" is the one escape left written: a NUL would cut the name or the request short.
     const QStringList pieces = text.trimmed().split(QLatin1String("%00"));

@@ -15,9 +15,6 @@ bool startsWithKnownPrefix(QStringView address);
 // True when the address is nothing but one of the known prefixes ("http://", "FTP://").
 bool isOnlyKnownPrefix(QStringView address);
 
-// Every " " written "%20" and every "#" "%23".
-QString EncodeAddress(const QString& text);
-
 // Trimmed, each "%" with two hexadecimal digits replaced by what it encodes (a "%00" stays
 // written, so no NUL enters a name or a request), CR and LF deleted.
 QString DecodeAddress(const QString& text);

@@ -1,5 +1,6 @@
 #include "shell/properties_closing.h"
 
+#include "protocols/percent_coding.h"
 #include "shell/address_text.h"
 #include "shell/schedule_fields.h"
 

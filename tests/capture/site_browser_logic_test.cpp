@@ -30,8 +30,6 @@ TEST(BrowseList, SortsSizesAsNumbersAndMasksNames) {
     EXPECT_TRUE(BrowseList::matchesMask("report-2026.pdf", "2026"));
     EXPECT_TRUE(BrowseList::matchesMask("a1.rar", "a?.r[a]r"));
     EXPECT_FALSE(BrowseList::matchesMask("archive.zip", "*.rar,readme"));
-
-    EXPECT_EQ(BrowseList::ftpListAddress("ftp://h/a b#1.zip"), "ftp://h/a%20b%231.zip");
 }
 
 TEST(FtpListing, ReadsTheWorkersListingPage) {

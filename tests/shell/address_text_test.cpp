@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/link_file_name.h"
+#include "protocols/percent_coding.h"
 #include "shell/properties_closing.h"
 
 namespace vantrel {
