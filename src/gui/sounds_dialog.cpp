@@ -50,7 +50,8 @@ TdlgSounds::TdlgSounds(const QString& sounds, SoundPlayer& player, QWidget* pare
         new QTreeWidgetItem(list_, {Msg(kRowMessages[i]), entries[i]});
     // The designed widths, 200 and 250 pixels, in the font's terms.
     const int unit = fontMetrics().averageCharWidth();
-    list_->header()->resizeSection(0, std::max(unit * 28, list_->header()->sectionSizeHint(0)));
+    list_->resizeColumnToContents(0);
+    list_->header()->resizeSection(0, std::max(unit * 28, list_->columnWidth(0) + unit * 3));
     list_->header()->setStretchLastSection(true);
     list_->setMinimumWidth(unit * 64);
     list_->setMinimumHeight(list_->sizeHintForRow(0) * (SoundFiles::kEventCount + 1) +

@@ -78,6 +78,7 @@ TdlgDiagColors::TdlgDiagColors(const Colors& colors, int interval, QWidget* pare
     interval_->setObjectName(QStringLiteral("edtInterval"));
     interval_->setRange(1, 5);
     interval_->setValue(std::clamp(interval, 1, 5));
+    interval_->setMinimumWidth(interval_->sizeHint().width() + unit * 2);
     intervalLabel->setBuddy(interval_);
     grid->addWidget(intervalLabel, kRowCount, 0);
     grid->addWidget(interval_, kRowCount, 1, Qt::AlignLeft);
