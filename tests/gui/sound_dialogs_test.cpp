@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "common/message_table.h"
+#include "common/program_log.h"
 #include "common/settings_record.h"
 #include "gui/sound_player.h"
 #include "gui/sounds_dialog.h"
@@ -124,6 +125,19 @@ TEST_F(SoundsDialogTest, TheProgramsOwnSoundIsFoundWithoutAFolder) {
     // The user's data folder comes first.
     QFile(settings.DataFolder + "start.wav").open(QIODevice::WriteOnly);
     EXPECT_EQ(player.fileFor(SoundFiles::kAdded), settings.DataFolder + "start.wav");
+}
+
+TEST_F(SoundsDialogTest, AMissingSoundIsLoggedOnceAndNothingWaitsForIt) {
+    QTemporaryDir logs;
+    ProgramLog::configure({.forced = true, .folder = logs.path()});
+    for (int i = 0; i < 3; ++i) player.play(-1, "gone.wav");
+    player.play(SoundFiles::kCompleted);  // b.wav, not found either
+    QFile log(ProgramLog::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("Sound file not found: gone.wav"), 1) << text.constData();
+    EXPECT_EQ(text.count("Sound file not found: b.wav"), 1) << text.constData();
+    ProgramLog::configure({});
 }
 
 TEST(BandTextTest, DarkBandsGetWhiteTextAndLightOnesBlack) {
