@@ -83,7 +83,8 @@ TdlgSounds::TdlgSounds(const QString& sounds, SoundPlayer& player, QWidget* pare
 
 QString TdlgSounds::sounds() const {
     SoundFiles::Entries entries;
-    for (int i = 0; i < SoundFiles::kEventCount; ++i) entries[i] = list_->topLevelItem(i)->text(1);
+    for (int i = 0; i < SoundFiles::kEventCount; ++i)
+        entries[i] = list_->topLevelItem(i)->text(1);
     return SoundFiles::joinSounds(entries);
 }
 
@@ -113,8 +114,9 @@ void TdlgSounds::browse() {
 }
 
 void TdlgSounds::askForFile(const QString& start) {
-    auto* dialog = new QFileDialog(this, tr("Sound file"), start,
-                                   tr("Sounds (*.wav *.oga *.ogg *.flac *.mp3 *.opus);;All files (*)"));
+    auto* dialog =
+        new QFileDialog(this, tr("Sound file"), start,
+                        tr("Sounds (*.wav *.oga *.ogg *.flac *.mp3 *.opus);;All files (*)"));
     dialog->setObjectName(QStringLiteral("dlgOpenSound"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -22,7 +22,7 @@ namespace vantrel {
 namespace {
 
 struct RowText {
-    const char* name;   // the object name's stem
+    const char* name;  // the object name's stem
     const char* label;
 };
 constexpr RowText kRows[TdlgDiagColors::kRowCount] = {
@@ -125,7 +125,8 @@ void TdlgDiagColors::setColors(const Colors& colors) {
     colors_[kBottom] = ThemeColors::fromBgr(colors.start);
     colors_[kMain] = ThemeColors::fromBgr(colors.main);
     colors_[kShadow] = ThemeColors::fromBgr(colors.shadow);
-    for (int row = 0; row < kRowCount; ++row) paintSwatch(static_cast<Row>(row));
+    for (int row = 0; row < kRowCount; ++row)
+        paintSwatch(static_cast<Row>(row));
 }
 
 void TdlgDiagColors::paintSwatch(Row row) {
@@ -171,7 +172,8 @@ void TdlgDiagColors::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         colorBand();
-        for (int row = 0; row < kRowCount; ++row) paintSwatch(static_cast<Row>(row));
+        for (int row = 0; row < kRowCount; ++row)
+            paintSwatch(static_cast<Row>(row));
     }
 }
 

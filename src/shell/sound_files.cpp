@@ -14,7 +14,8 @@ QString SoundFileOf(const QString& sounds, int index) {
 
 Entries splitSounds(const QString& sounds) {
     Entries entries;
-    for (int i = 0; i < kEventCount; ++i) entries[i] = SoundFileOf(sounds, i);
+    for (int i = 0; i < kEventCount; ++i)
+        entries[i] = SoundFileOf(sounds, i);
     return entries;
 }
 
@@ -24,7 +25,8 @@ QString joinSounds(const Entries& entries) {
 
 QStringList xdgSoundFolders() {
     QStringList folders;
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir(data).filePath(QStringLiteral("sounds")) + QLatin1Char('/');
     folders.removeDuplicates();
     return folders;
@@ -38,7 +40,7 @@ QString locateSound(const QString& name, const QString& dataFolder,
     if (!dataFolder.isEmpty()) candidates << dataFolder;
     candidates << soundFolders << QStringLiteral(":/sounds/");
     for (const QString& folder : candidates) {
-        const QString path = QDir(folder).filePath(name);
+        QString path = QDir(folder).filePath(name);
         if (QFileInfo(path).isFile()) return path;
     }
     return {};

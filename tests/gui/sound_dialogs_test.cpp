@@ -130,7 +130,8 @@ TEST_F(SoundsDialogTest, TheProgramsOwnSoundIsFoundWithoutAFolder) {
 TEST_F(SoundsDialogTest, AMissingSoundIsLoggedOnceAndNothingWaitsForIt) {
     QTemporaryDir logs;
     ProgramLog::configure({.forced = true, .folder = logs.path()});
-    for (int i = 0; i < 3; ++i) player.play(-1, "gone.wav");
+    for (int i = 0; i < 3; ++i)
+        player.play(-1, "gone.wav");
     player.play(SoundFiles::kCompleted);  // b.wav, not found either
     QFile log(ProgramLog::path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -56,7 +56,8 @@ TEST(SoundFilesTest, TheWindowAlwaysGivesBackFiveEntries) {
 class LocateSoundTest : public ::testing::Test {
 protected:
     LocateSoundTest() {
-        for (const char* folder : {"data", "sounds", "more"}) QDir(dir.path()).mkpath(folder);
+        for (const char* folder : {"data", "sounds", "more"})
+            QDir(dir.path()).mkpath(folder);
         for (const char* file : {"data/both.wav", "sounds/both.wav", "sounds/theme.oga",
                                  "more/theme.oga", "more/last.wav"}) {
             QFile f(dir.filePath(file));
