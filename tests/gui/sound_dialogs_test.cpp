@@ -222,6 +222,18 @@ TEST_F(DiagColorsTest, TheBandFollowsThePalette) {
     EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
+TEST(SpeedGraphTest, TheBackgroundRunsFromTheBottomColorUpToTheTopColor) {
+    SpeedGraph graph;
+    graph.resize(200, 100);
+    graph.setColors(/*start, bottom*/ 0x0000ff, /*final, top*/ 0xff0000, 0xffffff, 0x000000);
+    graph.setColumns(std::deque<qint64>(200, 1000));
+    const QImage image = graph.grab().toImage();
+    const QColor low = image.pixelColor(image.width() / 2, image.height() * 9 / 10);
+    const QColor high = image.pixelColor(image.width() / 2, image.height() / 5);
+    EXPECT_GT(low.red(), low.blue()) << low.name().toStdString();
+    EXPECT_GT(high.blue(), high.red()) << high.name().toStdString();
+}
+
 // The main window opens both dialogs, one at a time, and stores what OK chose.
 class MainWindowDialogsTest : public ::testing::Test {
 protected:
