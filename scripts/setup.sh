@@ -8,6 +8,8 @@ packages=(
     g++ cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev zlib1g-dev libsecret-1-dev libssl-dev
     libavformat-dev libavcodec-dev libavutil-dev
+    # the event sounds
+    qt6-multimedia-dev
     # run: SQLite for the site table, SVG and a fallback icon theme for the windows, Qt's own
     # translations of its standard texts; xdg-email hands a crash report to the mail program
     libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6 adwaita-icon-theme qt6-translations-l10n

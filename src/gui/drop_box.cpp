@@ -417,7 +417,7 @@ void TdlgDropBox::paintDynamic(QPainter& painter) const {
     const QRectF graph = QRectF(rect()).adjusted(2, kBand + 2, -2, -2);
     const qint64 top = samples_.isEmpty() ? 0 : *std::max_element(samples_.begin(), samples_.end());
     if (top > 0) {
-        QLinearGradient gradient(graph.topLeft(), graph.bottomLeft());
+        QLinearGradient gradient(graph.bottomLeft(), graph.topLeft());
         gradient.setColorAt(0, settingsColor(settings->DiagramStartColor));
         gradient.setColorAt(1, settingsColor(settings->DiagramFinalColor));
         painter.setPen(Qt::NoPen);

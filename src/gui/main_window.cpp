@@ -613,6 +613,7 @@ void MainWindow::connectCommands() {
 
 void MainWindow::connectCore() {
     DownloadManager& manager = core_.downloads();
+    connectSounds();
     connect(&manager, &DownloadManager::jobListed, this, [this](TDClass* job) {
         watchJob(job);
         selectJob(job);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "shell/download_queue.h"
@@ -32,8 +33,11 @@ class LogView;
 class MessageBoxes;
 class SecondTicker;
 class SettingsStore;
+class SoundPlayer;
 class SpeedMonitor;
 class TDClass;
+class TdlgDiagColors;
+class TdlgSounds;
 class TrayIcon;
 struct MainActions;
 struct BoxRequest;
@@ -95,6 +99,14 @@ public:
     void dropBoxCommand(int command);
     // "URLs from file..." once the file and its page address are chosen.
     void importUrlsFrom(const QString& path, const QString& pageAddress);
+
+    // "Sounds setup" (the options' "Set&up sounds"), one at a time: OK stores the five sound
+    // files; `closed` runs when it closes either way.
+    TdlgSounds& setUpSounds(std::function<void()> closed = {});
+    // "Speed Monitor color scheme" (a double-click on the speed monitor), one at a time: OK
+    // stores the colours and the interval and redraws the graphs.
+    TdlgDiagColors& adjustSpeedMonitor();
+    SoundPlayer& sounds() { return *sounds_; }
 
 signals:
     // The window is gone for good: the program may end.
@@ -167,6 +179,8 @@ private:
     // The site manager, opened once and brought to the front after that.
     TdlgSiteManager& showSiteManager();
     void addToSiteManager();
+    void connectSounds();
+    void redrawSpeedGraphs();
 
     AppController& core_;
     std::unique_ptr<MainActions> actions_;
@@ -196,6 +210,9 @@ private:
     QTreeWidget* progressView_;
     LogView* log_;
     SpeedMonitor* speed_;
+    SoundPlayer* sounds_ = nullptr;
+    QPointer<TdlgSounds> soundsDialog_;
+    QPointer<TdlgDiagColors> colorsDialog_;
     QToolBar* mainBar_;
     QToolBar* queueBar_;
     QList<QLabel*> panels_;

@@ -67,7 +67,8 @@ void SpeedGraph::paintEvent(QPaintEvent*) {
     }
     area.lineTo(x - step, height());
     area.closeSubpath();
-    QLinearGradient gradient(0, 0, 0, height());
+    // DiagramStartColor at the bottom of the graph, DiagramFinalColor at its top.
+    QLinearGradient gradient(0, height(), 0, 0);
     gradient.setColorAt(0, start_);
     gradient.setColorAt(1, final_);
     p.setRenderHint(QPainter::Antialiasing);

@@ -16,6 +16,18 @@ QColor ThemeColors::fromBgr(quint32 value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+quint32 ThemeColors::toBgr(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return quint32(rgb.red()) | quint32(rgb.green()) << 8 | quint32(rgb.blue()) << 16;
+}
+
+QColor ThemeColors::bandText(const QColor& band) {
+    const QColor rgb = band.toRgb();
+    // Rec. 601 weights: green looks brighter than red, red than blue.
+    const int brightness = (299 * rgb.red() + 587 * rgb.green() + 114 * rgb.blue()) / 1000;
+    return brightness < 150 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 bool ThemeColors::dark() const {
     return palette_.color(QPalette::Base).lightness() < 128;
 }

@@ -13,6 +13,10 @@ public:
 
     // A colour stored as the settings store it: blue, green, red from the high byte down.
     static QColor fromBgr(quint32 value);
+    static quint32 toBgr(const QColor& color);
+    // The text on a band of colour `band` (a dialog's heading): white on a dark band, black on
+    // a light one, judged by how bright the eye sees it.
+    static QColor bandText(const QColor& band);
 
     bool dark() const;
     // `light` as it appears over `background` (a list row, a cell).

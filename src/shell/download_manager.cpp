@@ -9,6 +9,7 @@
 #include "shell/clock.h"
 #include "shell/schedule_rules.h"
 #include "shell/settings_store.h"
+#include "shell/sound_files.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -171,6 +172,8 @@ void DownloadManager::listJob(TDClass* job) {
         jobs_.Add(job);
     indexJob(job);
     WriteProgramLog(QStringLiteral("Download added: #%1 %2").arg(job->UniID).arg(job->FName));
+    // Before a start the queue may make at once, so "added" is heard before "started".
+    if (CurrentSettings()->EnableSounds) emit sound(SoundFiles::kAdded);
     emit jobListed(job);
     UpdateStatusPanel();
 }

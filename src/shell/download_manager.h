@@ -179,7 +179,7 @@ signals:
     void dateChanged(const QDate& date);
     // Once a minute: time to see whether the update check is due.
     void updateCheckDue();
-    // A sound event: 1 started, 2 stopped, 3 complete, 4 error.
+    // A sound event (SoundFiles::Event): 0 added, 1 started, 2 stopped, 3 complete, 4 error.
     void sound(int event);
     // The end of the queue or a set time asks to close the program or to shut down.
     void closeRequested(const vantrel::EndOfQueue::CloseRequest& request);

@@ -136,5 +136,20 @@ TEST_F(AppControllerTest, AnExitThatIsNoShutdownAsksWhetherToQuit) {
     EXPECT_TRUE(quit.isEmpty());
 }
 
+TEST_F(AppControllerTest, ANewDownloadSoundsOnlyWithSoundsOn) {
+    DownloadManager& downloads = core.downloads();
+    QSignalSpy sounds(&downloads, &DownloadManager::sound);
+    for (const bool on : {false, true}) {
+        TDataRec settings = *CurrentSettings();
+        settings.EnableSounds = on;
+        PublishSettings(settings);
+        TDClass* job = downloads.createJob();
+        job->SetURL("http://host/a.bin");
+        downloads.listJob(job);
+    }
+    ASSERT_EQ(sounds.size(), 1);
+    EXPECT_EQ(sounds[0][0].toInt(), 0);
+}
+
 }  // namespace
 }  // namespace vantrel
