@@ -156,7 +156,11 @@ MainWindow::MainWindow(AppController& core, SecondTicker& ticker, QWidget* paren
     WriteProgramLog(QStringLiteral("Create.Done"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // Focus moves while the base class closes the window and deletes its widgets; by then this
+    // window's members are gone and must not hear of it.
+    disconnect(focusWatch_);
+}
 
 void MainWindow::recordInSettings(SettingsStore& store) {
     IniStore& file = store.file();

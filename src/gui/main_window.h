@@ -197,6 +197,7 @@ private:
     QWidget* categoryPanel_;
     QWidget* historyPanel_;
     CategoryTreeView* categoryTree_;
+    QMetaObject::Connection focusWatch_;
     HistoryPanel* history_;
     // The history file is read while its panel shows, and forgotten while it is hidden.
     bool historyLoaded_ = false;

@@ -36,9 +36,10 @@ void MainWindow::connectOrganisation() {
             [this](const QString& url, const QString& comment, const QString& path) {
                 core_.adder().AddFromHistory(url, comment, path);
             });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old == categoryTree_ || now == categoryTree_) updateInfoView();
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (old == categoryTree_ || now == categoryTree_) updateInfoView();
+        });
     connect(actions_->exportHistory, &QAction::triggered, history_, &HistoryPanel::exportToFile);
     connect(actions_->siteManager, &QAction::triggered, this, [this] { showSiteManager(); });
     connect(actions_->addToSiteManager, &QAction::triggered, this, &MainWindow::addToSiteManager);
@@ -72,8 +73,8 @@ TdlgSiteManager* MainWindow::siteManager() const {
 TdlgSiteManager& MainWindow::showSiteManager() {
     if (!siteManager_) {
         Organiser& organiser = core_.organiser();
-        siteManager_ = new TdlgSiteManager(organiser.sites(), organiser.categories(),
-                                           &core_.settings(), this);
+        siteManager_ =
+            new TdlgSiteManager(organiser.sites(), organiser.categories(), &core_.settings(), this);
         siteManager_->setAttribute(Qt::WA_DeleteOnClose);
     }
     siteManager_->show();
