@@ -79,6 +79,8 @@ TEST_F(CategoryWidgetsTest, TheDownloadListShowsTheCurrentNodesJobs) {
           std::tuple("c.zip", kCompressed, true)}) {
         auto job = std::make_unique<TDClass>();
         job->FName = name;
+        // A fixed folder: the random temporary one could itself hold "iso".
+        job->FFolder = "/srv/files/";
         job->Category = category;
         job->Deleted = deleted;
         jobs.push_back(std::move(job));
