@@ -53,7 +53,7 @@ int minuteOfTime(const QTime& time) {
 }  // namespace
 
 TdlgOptions::TdlgOptions(std::shared_ptr<const TDataRec> settings, QWidget* parent)
-    : QDialog(parent), settings_(std::move(settings)), autostartFile_(AutostartEntry::defaultPath()) {
+    : QDialog(parent), autostartFile_(AutostartEntry::defaultPath()) {
     setObjectName(QStringLiteral("dlgOptions"));
     setWindowTitle(tr("Vantrel Options"));
 
@@ -144,7 +144,7 @@ TdlgOptions::TdlgOptions(std::shared_ptr<const TDataRec> settings, QWidget* pare
     layout->addLayout(body, 1);
     layout->addLayout(below);
 
-    fill(OptionsValues::fromSettings(*settings_));
+    fill(OptionsValues::fromSettings(*settings));
     autostartAtOpening_ = AutostartEntry::isEnabled(autostartFile_);
     autostart_->setChecked(autostartAtOpening_);
 
@@ -491,7 +491,8 @@ bool TdlgOptions::apply() {
         focusFailure(*failure);
         return false;
     }
-    const TDataRec previous = *settings_;
+    // Onto the settings in force: what other windows changed meanwhile and no page shows stays.
+    const TDataRec previous = *CurrentSettings();
     TDataRec record = previous;
     values.applyTo(record);
     if (autostart_->isChecked() != autostartAtOpening_) {
@@ -502,7 +503,6 @@ bool TdlgOptions::apply() {
         else
             QMessageBox::warning(this, windowTitle(), error);
     }
-    settings_ = std::make_shared<const TDataRec>(record);
     confirmationsReset_ = false;
     apply_->setEnabled(false);
     emit settingsApplied(record, previous);

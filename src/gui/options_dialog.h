@@ -23,9 +23,10 @@ class QTreeWidgetItem;
 
 namespace vantrel {
 
-// "Vantrel Options": the program-wide settings, page by page. The dialog edits its own copy;
-// "Apply" (and OK after a change) checks the pages and hands the new record to
-// settingsApplied(), whose receiver publishes and saves it. Cancel writes nothing.
+// "Vantrel Options": the program-wide settings, page by page, filled from the settings it is
+// given. "Apply" (and OK after a change) checks the pages, applies them to the settings in
+// force and hands the new record to settingsApplied(), whose receiver publishes and saves it.
+// Cancel writes nothing.
 class TdlgOptions : public QDialog {
     Q_OBJECT
 
@@ -46,8 +47,8 @@ public:
     void done(int result) override;
 
 signals:
-    // The pages' values, applied to the settings the dialog was opened with (or last
-    // applied): the receiver publishes and saves them. `previous` is what they replace.
+    // The pages' values applied to the settings in force (`previous`): the receiver
+    // publishes and saves them.
     void settingsApplied(const TDataRec& settings, const TDataRec& previous);
     void helpRequested(const QString& topic);
 
@@ -89,7 +90,6 @@ private:
     void restoreDefaultTypes();
     void resetConfirmations();
 
-    std::shared_ptr<const TDataRec> settings_;
     QString autostartFile_;
     bool autostartAtOpening_ = false;
     bool filling_ = false;
