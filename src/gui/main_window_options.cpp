@@ -14,6 +14,7 @@
 #include "organise/organiser.h"
 #include "shell/app_controller.h"
 #include "shell/download_manager.h"
+#include "shell/network_dial_up_link.h"
 #include "shell/settings_store.h"
 
 namespace vantrel {
@@ -28,6 +29,17 @@ void MainWindow::showOptions() {
     options_->setAttribute(Qt::WA_DeleteOnClose);
     connect(options_, &TdlgOptions::settingsApplied, this, &MainWindow::applyOptions);
     connect(options_, &TdlgOptions::helpRequested, this, &MainWindow::showHelp);
+    connect(options_, &TdlgOptions::dialProfilesWanted, this, [this] {
+        core_.dialUp().listProfiles([dialog = options_](const QList<DialProfile>& profiles, bool found) {
+            if (!dialog) return;
+            // Dial-up lines first, then the other connections the dialer can bring up.
+            QStringList names, others;
+            for (const DialProfile& profile : profiles)
+                (profile.dialUp ? names : others) << profile.id;
+            names << others;
+            dialog->setDialProfiles(names, found);
+        });
+    });
     options_->open();
 }
 

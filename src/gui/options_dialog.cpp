@@ -454,6 +454,22 @@ void TdlgOptions::showPage(OptionsPage page) {
             stack_->setCurrentWidget(info.widget);
             title_->setText(info.title);
         }
+    if (page == OptionsPage::kDialUp && !dialProfilesAsked_) {
+        dialProfilesAsked_ = true;
+        emit dialProfilesWanted();
+    }
+}
+
+void TdlgOptions::setDialProfiles(const QStringList& names, bool found) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    const QString chosen = dialEntry_->currentText();
+    dialEntry_->clear();
+    dialEntry_->addItems(names);
+    if (!chosen.isEmpty() && !names.contains(chosen)) dialEntry_->addItem(chosen);
+    dialEntry_->setCurrentText(chosen);
+    filling_ = wasFilling;
+    dialMissing_->setVisible(!found);
 }
 
 QString TdlgOptions::pageTitle(OptionsPage page) const {

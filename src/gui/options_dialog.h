@@ -42,6 +42,10 @@ public:
     QString pageTitle(OptionsPage page) const;
     QString helpTopic() const;
 
+    // The system's connection profiles for "Select connection:" (asked for with
+    // dialProfilesWanted() when the page first shows); `found` false: NetworkManager is missing.
+    void setDialProfiles(const QStringList& names, bool found);
+
     // Checks and applies the pages; false when a value is missing (the page is shown).
     bool apply();
     void done(int result) override;
@@ -51,6 +55,7 @@ signals:
     // publishes and saves them.
     void settingsApplied(const TDataRec& settings, const TDataRec& previous);
     void helpRequested(const QString& topic);
+    void dialProfilesWanted();
 
 private:
     struct PageInfo {
@@ -133,6 +138,8 @@ private:
     QLineEdit* externalDial_;
     QLineEdit* externalHangUp_;
     QList<QWidget*> dialFields_, externalFields_;
+    QLabel* dialMissing_;
+    bool dialProfilesAsked_ = false;
     // Disconnect and exit.
     QCheckBox* exitWhenDone_;
     QCheckBox* exitAtEnabled_;

@@ -20,6 +20,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "common/message_table.h"
+
 namespace vantrel {
 
 namespace {
@@ -176,6 +178,11 @@ QWidget* TdlgOptions::buildDialUpPage() {
     form->addRow(tr("&Retry broken connection:"), dialTries_);
     form->addRow(tr("&Interval between attempts:"), dialInterval_);
     dialLayout->addLayout(form);
+    dialMissing_ = new QLabel(QStringLiteral("NetworkManager ") + Msg(179), dialer);
+    dialMissing_->setObjectName(QStringLiteral("lblDialMissing"));
+    dialMissing_->setWordWrap(true);
+    dialMissing_->hide();
+    dialLayout->addWidget(dialMissing_);
     dialFields_ = {dialEntry_, dialLogin_, dialPassword_, dialTries_, dialInterval_};
     for (QWidget* field : std::as_const(dialFields_))
         if (QWidget* label = form->labelForField(field)) dialFields_ << label;

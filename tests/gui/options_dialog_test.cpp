@@ -91,6 +91,21 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsAndMasksPasswords) {
     EXPECT_EQ(dialog->currentPage(), OptionsPage::kHttpProxy);
     EXPECT_EQ(child<QLabel>("lblTitle")->text(), Msg(242));
     EXPECT_EQ(dialog->helpTopic(), "Proxyserver");
+    // The connection list is asked for once, when its page first shows.
+    QSignalSpy profiles(dialog.get(), &TdlgOptions::dialProfilesWanted);
+    dialog->showPage(OptionsPage::kDialUp);
+    dialog->showPage(OptionsPage::kConnection);
+    dialog->showPage(OptionsPage::kDialUp);
+    EXPECT_EQ(profiles.size(), 1);
+    dialog->setDialProfiles({}, false);
+    EXPECT_TRUE(child<QLabel>("lblDialMissing")->isVisible());
+    EXPECT_EQ(child<QLabel>("lblDialMissing")->text(), "NetworkManager " + Msg(179));
+    dialog->setDialProfiles({"Mobile broadband", "Office DSL"}, true);
+    EXPECT_FALSE(child<QLabel>("lblDialMissing")->isVisible());
+    EXPECT_EQ(child<QComboBox>("cmbDialEntry")->count(), 2);
+    EXPECT_FALSE(apply()->isEnabled());
+    dialog->showPage(OptionsPage::kHttpProxy);
+
     QSignalSpy help(dialog.get(), &TdlgOptions::helpRequested);
     child<QPushButton>("btnHelp")->click();
     ASSERT_EQ(help.size(), 1);
@@ -220,6 +235,7 @@ TEST_F(OptionsDialogTest, EveryPageLooksFinished) {
         {OptionsPage::kConfirmations, "options-confirmations"},
     };
     dialog->open();
+    dialog->setDialProfiles({"Mobile broadband", "Office DSL"}, true);
     for (const auto& [page, name] : pages) {
         dialog->showPage(page);
         EXPECT_EQ(dialog->currentPage(), page);
