@@ -17,11 +17,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -580,6 +583,56 @@ void TdlgOptions::setAntivirusScan() {
         input->open();
     });
     dialog->open();
+}
+
+void TdlgOptions::autoDetectProxies() {
+    const ProxyDetection fromEnvironment =
+        detectProxyFromEnvironment(QProcessEnvironment::systemEnvironment());
+    if (fromEnvironment.kind != ProxyDetection::kNothing) return showProxyDetection(fromEnvironment);
+
+    const QString kde = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                               QStringLiteral("kioslaverc"));
+    const bool onKde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1StringView("KDE"));
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if ((onKde && !kde.isEmpty()) || gsettings.isEmpty())
+        return showProxyDetection(kde.isEmpty() ? ProxyDetection{} : detectProxyFromKde(kde));
+
+    // GNOME's settings come from its own tool, without waiting for it here.
+    auto* process = new QProcess(this);
+    const auto finish = [this, process, kde](bool ran) {
+        process->deleteLater();
+        ProxyDetection found;
+        if (ran) found = detectProxyFromGnome(QString::fromUtf8(process->readAllStandardOutput()));
+        if (found.kind == ProxyDetection::kNothing && !kde.isEmpty()) found = detectProxyFromKde(kde);
+        showProxyDetection(found);
+    };
+    connect(process, &QProcess::finished, this, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0);
+    });
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(false);
+    });
+    process->start(gsettings, {QStringLiteral("list-recursively"), QStringLiteral("org.gnome.system.proxy")});
+}
+
+void TdlgOptions::showProxyDetection(const ProxyDetection& detection) {
+    if (detection.kind == ProxyDetection::kNoProxy || detection.kind == ProxyDetection::kProxies) {
+        OptionsValues values = collect();
+        detection.applyTo(values);
+        fill(values);
+        changed();
+        return;
+    }
+    const QString text =
+        detection.kind == ProxyDetection::kScript
+            ? tr("The system chooses its proxy with an automatic configuration script (%1). "
+                 "Vantrel does not run such scripts: please enter the proxy it names by hand.")
+                  .arg(detection.script)
+            : tr("No proxy settings were found in the environment or the desktop's settings.");
+    auto* box = new QMessageBox(QMessageBox::Information, pageTitle(OptionsPage::kHttpProxy), text,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TdlgOptions::restoreDefaultTypes() {

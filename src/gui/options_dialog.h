@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/options_values.h"
+#include "shell/proxy_detection.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -93,6 +94,8 @@ private:
     void browseProgram(QLineEdit* target, int titleMessage);
     void setAntivirusScan();
     void restoreDefaultTypes();
+    void autoDetectProxies();
+    void showProxyDetection(const ProxyDetection& detection);
     void resetConfirmations();
 
     QString autostartFile_;

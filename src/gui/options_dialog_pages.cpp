@@ -383,6 +383,11 @@ QWidget* TdlgOptions::buildProxyPage(ProxyPage kind) {
         ntlm_ = new QCheckBox(tr("Use N&TLM authentication"), page);
         ntlm_->setObjectName(QStringLiteral("cbNTLM"));
         layout->addWidget(ntlm_);
+        auto* detect = new QPushButton(tr("&Auto Detect"), page);
+        detect->setObjectName(QStringLiteral("btnAutoDetect"));
+        detect->setToolTip(tr("Take the proxies from the environment or the desktop's settings"));
+        connect(detect, &QPushButton::clicked, this, &TdlgOptions::autoDetectProxies);
+        layout->addLayout(row({detect}));
     }
     if (kind == ProxyPage::kFtp) {
         passiveFtp_ = new QCheckBox(tr("&FTP passive mode"), page);

@@ -21,6 +21,7 @@
 #include "common/message_table.h"
 #include "common/settings_record.h"
 #include "gui/options_dialog.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_settings.h"
 #include "support/screenshots.h"
 
@@ -184,6 +185,32 @@ TEST_F(OptionsDialogTest, AMissingProxyAddressKeepsTheDialogOpenOnItsPage) {
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].HTTPUseProxy, 1);
     EXPECT_EQ(applied[0].HTTPProxAddr, "proxy.lan");
+}
+
+TEST_F(OptionsDialogTest, AutoDetectTakesTheProxyFromTheEnvironment) {
+    const test::ScopedEnvironment http("http_proxy", "http://proxy.lan:3128/");
+    const test::ScopedEnvironment upper("HTTP_PROXY", QByteArray());
+    const test::ScopedEnvironment ftp("ftp_proxy", QByteArray());
+    const test::ScopedEnvironment upperFtp("FTP_PROXY", QByteArray());
+    const test::ScopedEnvironment all("all_proxy", QByteArray());
+    const test::ScopedEnvironment upperAll("ALL_PROXY", QByteArray());
+    dialog->open();
+    dialog->showPage(OptionsPage::kHttpProxy);
+    child<QPushButton>("btnAutoDetect")->click();
+    EXPECT_TRUE(child<QRadioButton>("rbHTTPProxy1")->isChecked());
+    EXPECT_EQ(child<QLineEdit>("edtHTTPProxAddr")->text(), "proxy.lan");
+    EXPECT_EQ(child<QLineEdit>("edtHTTPProxPort")->text(), "3128");
+    EXPECT_TRUE(child<QLineEdit>("edtHTTPProxAddr")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>("edtRTSPProxAddr")->text(), "proxy.lan");
+    // The FTP page had its own proxy and the environment names none for it.
+    EXPECT_EQ(child<QLineEdit>("edtFTPProxAddr")->text(), "ftp-proxy.lan");
+    EXPECT_TRUE(apply()->isEnabled());
+    child<QPushButton>("btnOK")->click();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].HTTPUseProxy, 1);
+    EXPECT_EQ(applied[0].RTSPUseProxy, 1);
+    EXPECT_EQ(applied[0].FTPUseProxy, 3);
+    EXPECT_EQ(applied[0].FTPProxPswd, "secret");
 }
 
 TEST_F(OptionsDialogTest, EnablingFollowsTheBoxes) {

@@ -10,6 +10,7 @@
 
 #include "shell/autostart_entry.h"
 #include "shell/options_values.h"
+#include "shell/proxy_detection.h"
 
 namespace vantrel {
 namespace {
@@ -374,6 +375,74 @@ TEST(AutostartEntryTest, WrittenQuotedCheckedUnlessHiddenAndRemoved) {
     ASSERT_TRUE(AutostartEntry::setEnabled(path, false, {}, &error)) << qPrintable(error);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(AutostartEntry::setEnabled(path, false, {}, &error));
+}
+
+// What "Auto Detect" makes of the pages: HTTP, RTSP, FTP as "type address:port".
+QStringList pagesAfter(const ProxyDetection& detection) {
+    OptionsValues values = OptionsValues::fromSettings(TDataRec{});
+    values.proxies[1] = {2, "kept.lan", "1080", {}, {}};
+    detection.applyTo(values);
+    QStringList pages;
+    for (const OptionsValues::Proxy& proxy : values.proxies)
+        pages << QStringLiteral("%1 %2:%3").arg(proxy.typeIndex).arg(proxy.address, proxy.port);
+    return pages;
+}
+
+TEST(ProxyDetectionTest, EnvironmentVariables) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> variables;
+        QStringList pages;
+    };
+    const Case cases[] = {
+        {{}, {"0 :", "2 kept.lan:1080", "0 :"}},
+        {{{"http_proxy", "http://proxy.lan:3128/"}}, {"1 proxy.lan:3128", "1 proxy.lan:3128", "0 :"}},
+        {{{"HTTPS_PROXY", "proxy.lan:8080"}, {"ftp_proxy", "ftp.lan:2121"}},
+         {"1 proxy.lan:8080", "1 proxy.lan:8080", "1 ftp.lan:2121"}},
+        {{{"http_proxy", "web:3128"}, {"all_proxy", "socks5h://s.lan"}},
+         {"1 web:3128", "1 web:3128", "3 s.lan:1080"}},
+        {{{"all_proxy", "socks4://s.lan:9050"}}, {"2 s.lan:9050", "2 s.lan:9050", "2 s.lan:9050"}},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        for (const auto& [name, value] : c.variables) environment.insert(name, value);
+        EXPECT_EQ(pagesAfter(detectProxyFromEnvironment(environment)), c.pages) << qPrintable(c.pages.join(", "));
+    }
+    QProcessEnvironment login;
+    login.insert("http_proxy", "http://me:secret@proxy.lan:3128");
+    const ProxyDetection detection = detectProxyFromEnvironment(login);
+    EXPECT_EQ(detection.proxies[0].user, "me");
+    EXPECT_EQ(detection.proxies[0].password, "secret");
+}
+
+TEST(ProxyDetectionTest, GnomeAndKdeSettings) {
+    const QString manual =
+        "org.gnome.system.proxy mode 'manual'\n"
+        "org.gnome.system.proxy.http host 'proxy.lan'\n"
+        "org.gnome.system.proxy.http port 3128\n"
+        "org.gnome.system.proxy.ftp host ''\n"
+        "org.gnome.system.proxy.ftp port 0\n"
+        "org.gnome.system.proxy.socks host 'socks.lan'\n"
+        "org.gnome.system.proxy.socks port 1080\n";
+    EXPECT_EQ(pagesAfter(detectProxyFromGnome(manual)),
+              QStringList({"1 proxy.lan:3128", "1 proxy.lan:3128", "3 socks.lan:1080"}));
+    // "Connect directly" switches every page off and keeps what was typed there.
+    EXPECT_EQ(pagesAfter(detectProxyFromGnome("org.gnome.system.proxy mode 'none'\n")),
+              QStringList({"0 :", "0 kept.lan:1080", "0 :"}));
+    const ProxyDetection script = detectProxyFromGnome(
+        "org.gnome.system.proxy autoconfig-url 'http://wpad/wpad.dat'\norg.gnome.system.proxy mode 'auto'\n");
+    EXPECT_EQ(script.kind, ProxyDetection::kScript);
+    EXPECT_EQ(script.script, "http://wpad/wpad.dat");
+    EXPECT_EQ(pagesAfter(script), QStringList({"0 :", "2 kept.lan:1080", "0 :"}));
+
+    QTemporaryDir home;
+    const QString path = home.path() + "/kioslaverc";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Proxy Settings]\nProxyType=1\nhttpProxy=http://proxy.lan 8080\n"
+               "ftpProxy=ftp.lan:2121\nsocksProxy=\n");
+    file.close();
+    EXPECT_EQ(pagesAfter(detectProxyFromKde(path)),
+              QStringList({"1 proxy.lan:8080", "1 proxy.lan:8080", "1 ftp.lan:2121"}));
 }
 
 }  // namespace
