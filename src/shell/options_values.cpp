@@ -26,6 +26,25 @@ int limitBytes(bool on, int kb) {
     return kb == 0 ? -1 : -kb * 1024;
 }
 
+// The settings of each proxy page, by ProxyPage.
+struct ProxySettings {
+    int TDataRec::*type;
+    QString TDataRec::*address;
+    QString TDataRec::*port;
+    QString TDataRec::*user;
+    QString TDataRec::*password;
+};
+
+const std::array<ProxySettings, 3>& proxySettings() {
+    using R = TDataRec;
+    static const std::array<ProxySettings, 3> settings{{
+        {&R::HTTPUseProxy, &R::HTTPProxAddr, &R::HTTPProxPort, &R::HTTPProxUser, &R::HTTPProxPswd},
+        {&R::RTSPUseProxy, &R::RTSPProxAddr, &R::RTSPProxPort, &R::RTSPProxUser, &R::RTSPProxPswd},
+        {&R::FTPUseProxy, &R::FTPProxAddr, &R::FTPProxPort, &R::FTPProxUser, &R::FTPProxPswd},
+    }};
+    return settings;
+}
+
 }  // namespace
 
 const QList<UserAgentItem>& userAgentItems() {
@@ -152,17 +171,12 @@ OptionsValues OptionsValues::fromSettings(const TDataRec& s) {
     v.openComplete = s.OpenCompleteFile != 0;
     v.openCommand = s.OpenCommandLine;
 
-    const auto proxy = [](ProxyPage page, int type, const QString& address, const QString& port,
-                          const QString& user, const QString& password) {
-        const qsizetype index = proxyTypes(page).indexOf(type);
-        return Proxy{static_cast<int>(std::max<qsizetype>(index, 0)), address, port, user, password};
-    };
-    v.proxies[0] = proxy(ProxyPage::kHttp, s.HTTPUseProxy, s.HTTPProxAddr, s.HTTPProxPort,
-                         s.HTTPProxUser, s.HTTPProxPswd);
-    v.proxies[1] = proxy(ProxyPage::kRtsp, s.RTSPUseProxy, s.RTSPProxAddr, s.RTSPProxPort,
-                         s.RTSPProxUser, s.RTSPProxPswd);
-    v.proxies[2] = proxy(ProxyPage::kFtp, s.FTPUseProxy, s.FTPProxAddr, s.FTPProxPort,
-                         s.FTPProxUser, s.FTPProxPswd);
+    for (size_t i = 0; i < v.proxies.size(); ++i) {
+        const ProxySettings& f = proxySettings()[i];
+        const qsizetype type = proxyTypes(static_cast<ProxyPage>(i)).indexOf(s.*f.type);
+        v.proxies[i] = {static_cast<int>(std::max<qsizetype>(type, 0)), s.*f.address, s.*f.port,
+                        s.*f.user, s.*f.password};
+    }
     v.ntlm = s.UseNTLMAuthentication;
     v.passiveFtp = s.PassiveModeFTP;
 
@@ -267,28 +281,16 @@ void OptionsValues::applyTo(TDataRec& s) const {
     s.OpenCompleteFile = openComplete ? 2 : 0;
     if (openComplete) s.OpenCommandLine = openCommand;
 
-    const auto type = [this](ProxyPage page) {
-        return proxyTypes(page).value(proxies[static_cast<int>(page)].typeIndex);
-    };
-    const Proxy& http = proxies[0];
-    s.HTTPUseProxy = type(ProxyPage::kHttp);
-    s.HTTPProxAddr = http.address;
-    s.HTTPProxPort = http.port;
-    s.HTTPProxUser = http.user;
-    s.HTTPProxPswd = http.password;
+    for (size_t i = 0; i < proxies.size(); ++i) {
+        const ProxySettings& f = proxySettings()[i];
+        const Proxy& proxy = proxies[i];
+        s.*f.type = proxyTypes(static_cast<ProxyPage>(i)).value(proxy.typeIndex);
+        s.*f.address = proxy.address;
+        s.*f.port = proxy.port;
+        s.*f.user = proxy.user;
+        s.*f.password = proxy.password;
+    }
     if (s.HTTPUseProxy == 1) s.UseNTLMAuthentication = ntlm;
-    const Proxy& rtsp = proxies[1];
-    s.RTSPUseProxy = type(ProxyPage::kRtsp);
-    s.RTSPProxAddr = rtsp.address;
-    s.RTSPProxPort = rtsp.port;
-    s.RTSPProxUser = rtsp.user;
-    s.RTSPProxPswd = rtsp.password;
-    const Proxy& ftp = proxies[2];
-    s.FTPUseProxy = type(ProxyPage::kFtp);
-    s.FTPProxAddr = ftp.address;
-    s.FTPProxPort = ftp.port;
-    s.FTPProxUser = ftp.user;
-    s.FTPProxPswd = ftp.password;
     s.PassiveModeFTP = passiveFtp;
 
     s.AutoAdd = autoAdd;
