@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -174,9 +175,16 @@ TEST(MainWindowCaptureTest, TheDropBoxOpensOneOptionsDialogThatSavesTheSettings)
     dialog = w.findChild<TdlgOptions*>();
     ASSERT_TRUE(dialog);
     dialog->findChild<QSpinBox*>("edtHTTPTimeOut")->setValue(120);
+    // A shorter history asks before the file is cut; the period is stored either way.
+    dialog->findChild<QComboBox*>("cmbHistory")->setCurrentIndex(0);
     dialog->findChild<QPushButton*>("btnOK")->click();
     EXPECT_EQ(CurrentSettings()->HTTPTimeOut, 120);
+    EXPECT_EQ(CurrentSettings()->HistoryPeriod, 31);
     EXPECT_TRUE(stored().contains("HTTPTimeOut=120"));
+    TdlgMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (box = w.boxes().current()) != nullptr; }, 5000));
+    EXPECT_EQ(box->findChild<QLabel*>("lbText")->text(), Msg(250));
+    box->noButton()->click();
 }
 
 }  // namespace
