@@ -30,15 +30,16 @@ void MainWindow::showOptions() {
     connect(options_, &TdlgOptions::settingsApplied, this, &MainWindow::applyOptions);
     connect(options_, &TdlgOptions::helpRequested, this, &MainWindow::showHelp);
     connect(options_, &TdlgOptions::dialProfilesWanted, this, [this] {
-        core_.dialUp().listProfiles([dialog = options_](const QList<DialProfile>& profiles, bool found) {
-            if (!dialog) return;
-            // Dial-up lines first, then the other connections the dialer can bring up.
-            QStringList names, others;
-            for (const DialProfile& profile : profiles)
-                (profile.dialUp ? names : others) << profile.id;
-            names << others;
-            dialog->setDialProfiles(names, found);
-        });
+        core_.dialUp().listProfiles(
+            [dialog = options_](const QList<DialProfile>& profiles, bool found) {
+                if (!dialog) return;
+                // Dial-up lines first, then the other connections the dialer can bring up.
+                QStringList names, others;
+                for (const DialProfile& profile : profiles)
+                    (profile.dialUp ? names : others) << profile.id;
+                names << others;
+                dialog->setDialProfiles(names, found);
+            });
     });
     options_->open();
 }

@@ -33,6 +33,7 @@
 
 #include "common/message_table.h"
 #include "common/settings_record.h"
+#include "gui/window_translator.h"
 #include "shell/autostart_entry.h"
 
 namespace vantrel {
@@ -67,6 +68,9 @@ TdlgOptions::TdlgOptions(std::shared_ptr<const TDataRec> settings, QWidget* pare
     stack_ = new QStackedWidget(this);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("lblTitle"));
+    // The page's title comes from the message table as the page changes, never the language
+    // file's window section.
+    title_->setProperty("languageTag", kRuntimeText);
     QFont titleFont = title_->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
@@ -105,9 +109,8 @@ TdlgOptions::TdlgOptions(std::shared_ptr<const TDataRec> settings, QWidget* pare
             QStringLiteral("OptClipboard"), buildClipboardPage());
     addNode(integration, tr("File types"), OptionsPage::kFileTypes, 247,
             QStringLiteral("OptFileTypes"), buildFileTypesPage());
-    QTreeWidgetItem* advanced =
-        addNode(nullptr, tr("Advanced"), OptionsPage::kAdvanced, 248, QStringLiteral("OptAdvanced"),
-                buildAdvancedPage());
+    QTreeWidgetItem* advanced = addNode(nullptr, tr("Advanced"), OptionsPage::kAdvanced, 248,
+                                        QStringLiteral("OptAdvanced"), buildAdvancedPage());
     addNode(advanced, tr("Confirmations"), OptionsPage::kConfirmations, 249,
             QStringLiteral("OptConfirmations"), buildConfirmationsPage());
     tree_->expandAll();
@@ -118,7 +121,8 @@ TdlgOptions::TdlgOptions(std::shared_ptr<const TDataRec> settings, QWidget* pare
                          fontMetrics().averageCharWidth() * 3);
     connect(tree_, &QTreeWidget::currentItemChanged, this, &TdlgOptions::treeSelectionChanged);
 
-    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), tr("&Help"), this);
+    auto* help =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), tr("&Help"), this);
     help->setObjectName(QStringLiteral("btnHelp"));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
@@ -332,7 +336,8 @@ OptionsValues TdlgOptions::collect() const {
     v.hibernate = hibernate_->isChecked();
 
     v.maxActive = maxActive_->value();
-    v.queueChoice = static_cast<OptionsValues::QueueChoice>(std::max(0, queueChoice_->currentIndex()));
+    v.queueChoice =
+        static_cast<OptionsValues::QueueChoice>(std::max(0, queueChoice_->currentIndex()));
     v.pauseBeforeNext = pauseBeforeNext_->isChecked();
     v.pauseSeconds = QTime(0, 0).secsTo(pauseTime_->time());
     v.startAdded = startAdded_->isChecked();
@@ -495,7 +500,8 @@ void TdlgOptions::treeSelectionChanged() {
     while (item->data(0, kPageRole).toInt() < 0 && item->childCount() > 0)
         item = item->child(0);
     const int page = item->data(0, kPageRole).toInt();
-    if (page >= 0 && page != static_cast<int>(currentPage())) showPage(static_cast<OptionsPage>(page));
+    if (page >= 0 && page != static_cast<int>(currentPage()))
+        showPage(static_cast<OptionsPage>(page));
     if (page >= 0) {
         for (const PageInfo& info : std::as_const(pages_))
             if (info.page == static_cast<OptionsPage>(page)) title_->setText(info.title);
@@ -540,8 +546,9 @@ void TdlgOptions::focusFailure(const OptionsFailure& failure) {
         const size_t index = failure.page == OptionsPage::kHttpProxy   ? 0
                              : failure.page == OptionsPage::kRtspProxy ? 1
                                                                        : 2;
-        field = failure.field == OptionsFailure::kProxyAddress ? static_cast<QWidget*>(proxies_[index].address)
-                                                               : proxies_[index].port;
+        field = failure.field == OptionsFailure::kProxyAddress
+                    ? static_cast<QWidget*>(proxies_[index].address)
+                    : proxies_[index].port;
     }
     field->setFocus();
     auto* box = new QMessageBox(QMessageBox::Critical, pageTitle(failure.page),
@@ -574,12 +581,13 @@ void TdlgOptions::setAntivirusScan() {
         input->setAttribute(Qt::WA_DeleteOnClose);
         input->setWindowTitle(Msg(253));
         input->setLabelText(Msg(254));
-        connect(input, &QInputDialog::textValueSelected, this, [this, program](const QString& parameters) {
-            openComplete_->setChecked(true);
-            QString command = programWord(program) + QStringLiteral(" %1");
-            if (!parameters.trimmed().isEmpty()) command += u' ' + parameters.trimmed();
-            openCommand_->setText(command);
-        });
+        connect(input, &QInputDialog::textValueSelected, this,
+                [this, program](const QString& parameters) {
+                    openComplete_->setChecked(true);
+                    QString command = programWord(program) + QStringLiteral(" %1");
+                    if (!parameters.trimmed().isEmpty()) command += u' ' + parameters.trimmed();
+                    openCommand_->setText(command);
+                });
         input->open();
     });
     dialog->open();
@@ -588,11 +596,13 @@ void TdlgOptions::setAntivirusScan() {
 void TdlgOptions::autoDetectProxies() {
     const ProxyDetection fromEnvironment =
         detectProxyFromEnvironment(QProcessEnvironment::systemEnvironment());
-    if (fromEnvironment.kind != ProxyDetection::kNothing) return showProxyDetection(fromEnvironment);
+    if (fromEnvironment.kind != ProxyDetection::kNothing)
+        return showProxyDetection(fromEnvironment);
 
-    const QString kde = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
-                                               QStringLiteral("kioslaverc"));
-    const bool onKde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1StringView("KDE"));
+    const QString kde =
+        QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kioslaverc"));
+    const bool onKde =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1StringView("KDE"));
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if ((onKde && !kde.isEmpty()) || gsettings.isEmpty())
         return showProxyDetection(kde.isEmpty() ? ProxyDetection{} : detectProxyFromKde(kde));
@@ -603,7 +613,8 @@ void TdlgOptions::autoDetectProxies() {
         process->deleteLater();
         ProxyDetection found;
         if (ran) found = detectProxyFromGnome(QString::fromUtf8(process->readAllStandardOutput()));
-        if (found.kind == ProxyDetection::kNothing && !kde.isEmpty()) found = detectProxyFromKde(kde);
+        if (found.kind == ProxyDetection::kNothing && !kde.isEmpty())
+            found = detectProxyFromKde(kde);
         showProxyDetection(found);
     };
     connect(process, &QProcess::finished, this, [finish](int code, QProcess::ExitStatus status) {
@@ -612,7 +623,8 @@ void TdlgOptions::autoDetectProxies() {
     connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(false);
     });
-    process->start(gsettings, {QStringLiteral("list-recursively"), QStringLiteral("org.gnome.system.proxy")});
+    process->start(gsettings,
+                   {QStringLiteral("list-recursively"), QStringLiteral("org.gnome.system.proxy")});
 }
 
 void TdlgOptions::showProxyDetection(const ProxyDetection& detection) {

@@ -111,9 +111,8 @@ QWidget* TdlgOptions::buildConnectionPage() {
     grid->addWidget(useIdentification_, 1, 0);
     grid->addWidget(agent_, 1, 1);
     grid->setColumnStretch(1, 1);
-    connect(agents_, &QComboBox::activated, this, [this](int index) {
-        agent_->setText(userAgentItems().value(index).identification);
-    });
+    connect(agents_, &QComboBox::activated, this,
+            [this](int index) { agent_->setText(userAgentItems().value(index).identification); });
     connect(identifyAs_, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !filling_ && agents_->currentIndex() < 0) agents_->setCurrentIndex(0);
     });
@@ -232,7 +231,8 @@ QWidget* TdlgOptions::buildShutdownPage() {
 
     auto* modem = new QGroupBox(tr("Disconnect"), page);
     auto* modemLayout = new QVBoxLayout(modem);
-    hangUp_ = new QCheckBox(tr("&Disconnect modem connection when all downloads are complete"), modem);
+    hangUp_ =
+        new QCheckBox(tr("&Disconnect modem connection when all downloads are complete"), modem);
     hangUp_->setObjectName(QStringLiteral("cbHangUp"));
     hangUpAtEnabled_ = new QCheckBox(tr("Disconnect &at:"), modem);
     hangUpAtEnabled_->setObjectName(QStringLiteral("cbHangUpAt"));
@@ -258,7 +258,8 @@ QWidget* TdlgOptions::buildStartupPage() {
     queueChoice_->setObjectName(QStringLiteral("cmbQueueChoice"));
     queueChoice_->addItems({tr("Download Queue position"), tr("Download Priority value"),
                             tr("Do not start next Project")});
-    auto* choiceLabel = new QLabel(tr("When download completes, start the next Project &using:"), queue);
+    auto* choiceLabel =
+        new QLabel(tr("When download completes, start the next Project &using:"), queue);
     choiceLabel->setBuddy(queueChoice_);
     form->addRow(choiceLabel);
     form->addRow(queueChoice_);
@@ -274,10 +275,11 @@ QWidget* TdlgOptions::buildStartupPage() {
     auto* startLayout = new QVBoxLayout(starting);
     startAdded_ = new QCheckBox(tr("Automatically start &new downloads"), starting);
     startAdded_->setObjectName(QStringLiteral("cbStartAdded"));
-    autoContinue_ = new QCheckBox(tr("Automatically start downloads when Vantrel &starts"), starting);
+    autoContinue_ =
+        new QCheckBox(tr("Automatically start downloads when Vantrel &starts"), starting);
     autoContinue_->setObjectName(QStringLiteral("cbAutoContinue"));
-    doNotRestart_ =
-        new QCheckBox(tr("Do not restart from &beginning if server does not support resume"), starting);
+    doNotRestart_ = new QCheckBox(
+        tr("Do not restart from &beginning if server does not support resume"), starting);
     doNotRestart_->setObjectName(QStringLiteral("cbDoNotRestart"));
     startLayout->addWidget(startAdded_);
     startLayout->addWidget(autoContinue_);
@@ -428,7 +430,8 @@ QWidget* TdlgOptions::buildBrowsersPage() {
     auto* layout = pageLayout(page);
     auto* browsers = new QGroupBox(tr("Catch downloads in"), page);
     auto* browserLayout = new QVBoxLayout(browsers);
-    browserCatch_ = new QCheckBox(tr("&Firefox and Chromium (with the Vantrel extension)"), browsers);
+    browserCatch_ =
+        new QCheckBox(tr("&Firefox and Chromium (with the Vantrel extension)"), browsers);
     browserCatch_->setObjectName(QStringLiteral("cbBrowserCatch"));
     contextMenu_ = new QCheckBox(tr("Add item to conte&xt menu"), browsers);
     contextMenu_->setObjectName(QStringLiteral("cbContextMenu"));

@@ -32,8 +32,8 @@ bool isEnabled(const QString& path) {
 }
 
 QString quotedExec(const QString& program) {
-    // Inside double quotes the desktop entry format reserves ", `, $ and \ (each escaped with \); a field
-    // code starts with %, so a literal one is doubled.
+    // Inside double quotes the desktop entry format reserves ", `, $ and \ (each escaped with \); a
+    // field code starts with %, so a literal one is doubled.
     QString quoted;
     for (const QChar c : program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';

@@ -50,10 +50,12 @@ const std::array<ProxySettings, 3>& proxySettings() {
 const QList<UserAgentItem>& userAgentItems() {
     static const QList<UserAgentItem> items = [] {
         const QString product = QString::fromUtf8(version::kProductName);
-        const QString shortVersion = QStringLiteral("%1.%2").arg(version::kMajor).arg(version::kMinor);
+        const QString shortVersion =
+            QStringLiteral("%1.%2").arg(version::kMajor).arg(version::kMinor);
         return QList<UserAgentItem>{
             {product + u' ' + shortVersion, product + u'/' + shortVersion},
-            {QStringLiteral("Netscape Navigator 3.0"), QStringLiteral("Mozilla/3.0Gold (Win95; I)")},
+            {QStringLiteral("Netscape Navigator 3.0"),
+             QStringLiteral("Mozilla/3.0Gold (Win95; I)")},
             {QStringLiteral("Netscape Communicator 4.0"),
              QStringLiteral("Mozilla/4.0 [en] (Win95; I)")},
             {QStringLiteral("Netscape Communicator 4.5"),
@@ -91,9 +93,10 @@ const QList<int>& proxyTypes(ProxyPage page) {
 
 QString programWord(const QString& program) {
     static const QString plain = QStringLiteral("/._-+,:=@%");
-    const bool needsQuotes = program.isEmpty() || std::any_of(program.begin(), program.end(), [](QChar c) {
-        return !c.isLetterOrNumber() && !plain.contains(c);
-    });
+    const bool needsQuotes =
+        program.isEmpty() || std::any_of(program.begin(), program.end(), [](QChar c) {
+            return !c.isLetterOrNumber() && !plain.contains(c);
+        });
     if (!needsQuotes) return program;
     QString quoted = program;
     quoted.replace(u'\'', QStringLiteral("'\\''"));
@@ -112,8 +115,9 @@ const std::array<int, 9>& confirmationItems() {
 
 OptionsValues OptionsValues::fromSettings(const TDataRec& s) {
     OptionsValues v;
-    v.minThreadKb = s.MinHelpSize > 0 ? static_cast<int>(std::clamp<qint64>(s.MinHelpSize / 1024, 5, 10000))
-                                      : kDefaultMinThreadKb;
+    v.minThreadKb = s.MinHelpSize > 0
+                        ? static_cast<int>(std::clamp<qint64>(s.MinHelpSize / 1024, 5, 10000))
+                        : kDefaultMinThreadKb;
     v.httpTimeOut = s.HTTPTimeOut;
     v.ftpTimeOut = s.FTPTimeOut;
     v.pauseBetweenReconnects = s.PauseBetweenReconnect;
@@ -236,7 +240,8 @@ void OptionsValues::applyTo(TDataRec& s) const {
     for (size_t i = 0; i < s.spTable.size(); ++i) {
         const bool wasOn = s.spTable[i] >= 0;
         const int wasKb = std::abs(s.spTable[i]) / 1024;
-        if (limitOn[i] != wasOn || limitKb[i] != wasKb) s.spTable[i] = limitBytes(limitOn[i], limitKb[i]);
+        if (limitOn[i] != wasOn || limitKb[i] != wasKb)
+            s.spTable[i] = limitBytes(limitOn[i], limitKb[i]);
     }
     s.SpeedMode = speedMode;
 
@@ -373,10 +378,12 @@ std::optional<OptionsFailure> checkOptions(const OptionsValues& values) {
     for (size_t i = 0; i < values.proxies.size(); ++i) {
         const OptionsValues::Proxy& proxy = values.proxies[i];
         if (proxy.typeIndex == 0) continue;
-        if (proxy.address.trimmed().isEmpty()) return OptionsFailure{pages[i], OptionsFailure::kProxyAddress};
+        if (proxy.address.trimmed().isEmpty())
+            return OptionsFailure{pages[i], OptionsFailure::kProxyAddress};
         bool number = false;
         const int port = proxy.port.trimmed().toInt(&number);
-        if (!number || port < 1 || port > 65535) return OptionsFailure{pages[i], OptionsFailure::kProxyPort};
+        if (!number || port < 1 || port > 65535)
+            return OptionsFailure{pages[i], OptionsFailure::kProxyPort};
     }
     if (values.externalDialer && values.externalDial.trimmed().isEmpty() &&
         values.externalHangUp.trimmed().isEmpty())

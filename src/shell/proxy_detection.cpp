@@ -26,10 +26,12 @@ std::optional<OptionsValues::Proxy> proxyFromAddress(QString text) {
     else if (scheme.startsWith(QLatin1StringView("socks4")))
         type = kSocks4Type;
     const int port = url.port(scheme.startsWith(QLatin1StringView("socks")) ? 1080 : 80);
-    return OptionsValues::Proxy{type, url.host(), QString::number(port), url.userName(), url.password()};
+    return OptionsValues::Proxy{type, url.host(), QString::number(port), url.userName(),
+                                url.password()};
 }
 
-void fill(ProxyDetection& detection, size_t page, const std::optional<OptionsValues::Proxy>& proxy) {
+void fill(ProxyDetection& detection, size_t page,
+          const std::optional<OptionsValues::Proxy>& proxy) {
     if (!proxy || detection.found[page]) return;
     detection.proxies[page] = *proxy;
     detection.found[page] = true;
@@ -46,7 +48,8 @@ void fillAll(ProxyDetection& detection, const std::optional<OptionsValues::Proxy
         fill(detection, page, proxy);
 }
 
-std::optional<OptionsValues::Proxy> hostAndPort(const QString& host, const QString& port, int type) {
+std::optional<OptionsValues::Proxy> hostAndPort(const QString& host, const QString& port,
+                                                int type) {
     if (host.trimmed().isEmpty() || port.toInt() <= 0) return std::nullopt;
     return OptionsValues::Proxy{type, host.trimmed(), port.trimmed(), {}, {}};
 }
@@ -79,7 +82,8 @@ ProxyDetection detectProxyFromEnvironment(const QProcessEnvironment& environment
 ProxyDetection detectProxyFromGnome(const QString& settingsList) {
     // Lines of "org.gnome.system.proxy.http host 'proxy.lan'".
     QHash<QString, QString> values;
-    static const QRegularExpression line(QStringLiteral(R"(^org\.gnome\.system\.proxy(\.\w+)?\s+(\S+)\s+(.*)$)"));
+    static const QRegularExpression line(
+        QStringLiteral(R"(^org\.gnome\.system\.proxy(\.\w+)?\s+(\S+)\s+(.*)$)"));
     for (const QString& text : settingsList.split(u'\n')) {
         const QRegularExpressionMatch match = line.match(text.trimmed());
         if (!match.hasMatch()) continue;

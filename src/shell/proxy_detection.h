@@ -11,10 +11,10 @@ namespace vantrel {
 // What "Auto Detect" found for the three proxy pages (by ProxyPage).
 struct ProxyDetection {
     enum Kind {
-        kNothing,   // no proxy setting at all: the pages stay as they are
-        kNoProxy,   // the system says: connect directly
-        kProxies,   // the pages with a proxy are filled, the others keep theirs
-        kScript,    // an automatic configuration script (reported, never run)
+        kNothing,  // no proxy setting at all: the pages stay as they are
+        kNoProxy,  // the system says: connect directly
+        kProxies,  // the pages with a proxy are filled, the others keep theirs
+        kScript,   // an automatic configuration script (reported, never run)
     };
     Kind kind = kNothing;
     std::array<OptionsValues::Proxy, 3> proxies{};

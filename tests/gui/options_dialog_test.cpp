@@ -1,6 +1,8 @@
 // The options dialog: what it shows for the settings, what Apply, OK and Cancel hand on, the
 // check that keeps it open on the page of a missing value, and a screenshot of every page.
 
+#include "gui/options_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,7 +22,6 @@
 
 #include "common/message_table.h"
 #include "common/settings_record.h"
-#include "gui/options_dialog.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_settings.h"
 #include "support/screenshots.h"
@@ -43,8 +44,9 @@ protected:
         PublishSettings(settings);
         dialog = std::make_unique<TdlgOptions>(CurrentSettings());
         dialog->setAutostartFile(home.path() + "/autostart/vantrel.desktop");
-        QObject::connect(dialog.get(), &TdlgOptions::settingsApplied,
-                         [this](const TDataRec& record, const TDataRec&) { applied.push_back(record); });
+        QObject::connect(
+            dialog.get(), &TdlgOptions::settingsApplied,
+            [this](const TDataRec& record, const TDataRec&) { applied.push_back(record); });
     }
 
     template <typename T>
@@ -81,7 +83,8 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsAndMasksPasswords) {
 
     EXPECT_TRUE(child<QRadioButton>("rbFTPProxy4")->isChecked());
     EXPECT_EQ(child<QLineEdit>("edtFTPProxAddr")->text(), "ftp-proxy.lan");
-    for (const char* name : {"edtFTPProxPswd", "edtHTTPProxPswd", "edtRTSPProxPswd", "edtDialPassword"})
+    for (const char* name :
+         {"edtFTPProxPswd", "edtHTTPProxPswd", "edtRTSPProxPswd", "edtDialPassword"})
         EXPECT_EQ(child<QLineEdit>(name)->echoMode(), QLineEdit::Password) << name;
     EXPECT_FALSE(child<QLineEdit>("edtHTTPProxAddr")->isEnabled());
     EXPECT_FALSE(apply()->isEnabled());

@@ -1,15 +1,16 @@
 // The options pages' values: what they show for the settings, what applying them writes, which
 // controls take input and what the check before applying refuses.
 
+#include "shell/options_values.h"
+
 #include <gtest/gtest.h>
 
-#include "common/settings_record.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/settings_record.h"
 #include "shell/autostart_entry.h"
-#include "shell/options_values.h"
 #include "shell/proxy_detection.h"
 
 namespace vantrel {
@@ -69,14 +70,29 @@ TEST(OptionsValuesTest, SpeedLimitsSwitchOffKeepingTheirSizeAndZeroIsOneKiB) {
         int mode;
     };
     const Case cases[] = {
-        {"medium off keeps its size", [](OptionsValues& v) { v.limitOn[2] = false; },
-         {1024, 3072, -5120, -1}, 2},
+        {"medium off keeps its size",
+         [](OptionsValues& v) { v.limitOn[2] = false; },
+         {1024, 3072, -5120, -1},
+         2},
         {"zero is one KiB", [](OptionsValues& v) { v.limitKb[1] = 0; }, {1024, 1024, 5120, -1}, 2},
-        {"high switched on at 0", [](OptionsValues& v) { v.limitOn[3] = true; v.speedMode = 3; },
-         {1024, 3072, 5120, 1024}, 3},
+        {"high switched on at 0",
+         [](OptionsValues& v) {
+             v.limitOn[3] = true;
+             v.speedMode = 3;
+         },
+         {1024, 3072, 5120, 1024},
+         3},
         {"off without a size is no limit, not 1 KiB/s",
-         [](OptionsValues& v) { v.limitOn[0] = false; v.limitKb[0] = 0; }, {-1, 3072, 5120, -1}, 2},
-        {"another mode chosen", [](OptionsValues& v) { v.speedMode = 0; }, {1024, 3072, 5120, -1}, 0},
+         [](OptionsValues& v) {
+             v.limitOn[0] = false;
+             v.limitKb[0] = 0;
+         },
+         {-1, 3072, 5120, -1},
+         2},
+        {"another mode chosen",
+         [](OptionsValues& v) { v.speedMode = 0; },
+         {1024, 3072, 5120, -1},
+         0},
     };
     for (const Case& c : cases) {
         const TDataRec result = applied(settings, c.edit);
@@ -113,7 +129,8 @@ TEST(OptionsValuesTest, QueueChoiceAndWhatItKeeps) {
         settings.StartMostPriority = c.mostPriority;
         settings.UseDownloadQueue = c.useQueue;
         EXPECT_EQ(OptionsValues::fromSettings(settings).queueChoice, c.shown);
-        const TDataRec result = applied(settings, [&](OptionsValues& v) { v.queueChoice = c.chosen; });
+        const TDataRec result =
+            applied(settings, [&](OptionsValues& v) { v.queueChoice = c.chosen; });
         EXPECT_EQ(result.StartMostPriority, c.storedMostPriority) << c.chosen;
         EXPECT_EQ(result.UseDownloadQueue, c.storedQueue) << c.chosen;
         EXPECT_EQ(OptionsEnabling(OptionsValues::fromSettings(result)).addToQueue,
@@ -215,7 +232,8 @@ TEST(OptionsValuesTest, ProxyTypesByPage) {
     const Case cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 4, 4, 4}, {4, 0, 5, 3}};
     for (const Case& c : cases) {
         TDataRec result = applied(TDataRec{}, [&](OptionsValues& v) {
-            for (auto& proxy : v.proxies) proxy.typeIndex = c.index;
+            for (auto& proxy : v.proxies)
+                proxy.typeIndex = c.index;
         });
         EXPECT_EQ(result.HTTPUseProxy, c.http) << c.index;
         EXPECT_EQ(result.RTSPUseProxy, c.rtsp) << c.index;
@@ -327,8 +345,10 @@ TEST(OptionsValuesTest, CheckRefusesProxiesWithoutAddressAndADialerWithoutComman
         {"http proxy", proxy(0, 1, "proxy.lan", "3128"), std::nullopt, {}},
         {"http without address", proxy(0, 1, " ", "3128"), OptionsPage::kHttpProxy,
          OptionsFailure::kProxyAddress},
-        {"socks without port", proxy(0, 3, "h", ""), OptionsPage::kHttpProxy, OptionsFailure::kProxyPort},
-        {"port out of range", proxy(2, 1, "h", "70000"), OptionsPage::kFtpProxy, OptionsFailure::kProxyPort},
+        {"socks without port", proxy(0, 3, "h", ""), OptionsPage::kHttpProxy,
+         OptionsFailure::kProxyPort},
+        {"port out of range", proxy(2, 1, "h", "70000"), OptionsPage::kFtpProxy,
+         OptionsFailure::kProxyPort},
         {"rtsp without address", proxy(1, 4, "", "554"), OptionsPage::kRtspProxy,
          OptionsFailure::kProxyAddress},
         {"user@site without address", proxy(2, 4, "", "21"), OptionsPage::kFtpProxy,
@@ -340,7 +360,8 @@ TEST(OptionsValuesTest, CheckRefusesProxiesWithoutAddressAndADialerWithoutComman
              v.externalDialer = true;
              v.externalHangUp = "nmcli c down x";
          },
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
     };
     for (const Case& c : cases) {
         OptionsValues values = OptionsValues::fromSettings(TDataRec{});
@@ -395,7 +416,8 @@ TEST(ProxyDetectionTest, EnvironmentVariables) {
     };
     const Case cases[] = {
         {{}, {"0 :", "2 kept.lan:1080", "0 :"}},
-        {{{"http_proxy", "http://proxy.lan:3128/"}}, {"1 proxy.lan:3128", "1 proxy.lan:3128", "0 :"}},
+        {{{"http_proxy", "http://proxy.lan:3128/"}},
+         {"1 proxy.lan:3128", "1 proxy.lan:3128", "0 :"}},
         {{{"HTTPS_PROXY", "proxy.lan:8080"}, {"ftp_proxy", "ftp.lan:2121"}},
          {"1 proxy.lan:8080", "1 proxy.lan:8080", "1 ftp.lan:2121"}},
         {{{"http_proxy", "web:3128"}, {"all_proxy", "socks5h://s.lan"}},
@@ -404,8 +426,10 @@ TEST(ProxyDetectionTest, EnvironmentVariables) {
     };
     for (const Case& c : cases) {
         QProcessEnvironment environment;
-        for (const auto& [name, value] : c.variables) environment.insert(name, value);
-        EXPECT_EQ(pagesAfter(detectProxyFromEnvironment(environment)), c.pages) << qPrintable(c.pages.join(", "));
+        for (const auto& [name, value] : c.variables)
+            environment.insert(name, value);
+        EXPECT_EQ(pagesAfter(detectProxyFromEnvironment(environment)), c.pages)
+            << qPrintable(c.pages.join(", "));
     }
     QProcessEnvironment login;
     login.insert("http_proxy", "http://me:secret@proxy.lan:3128");
@@ -429,7 +453,8 @@ TEST(ProxyDetectionTest, GnomeAndKdeSettings) {
     EXPECT_EQ(pagesAfter(detectProxyFromGnome("org.gnome.system.proxy mode 'none'\n")),
               QStringList({"0 :", "0 kept.lan:1080", "0 :"}));
     const ProxyDetection script = detectProxyFromGnome(
-        "org.gnome.system.proxy autoconfig-url 'http://wpad/wpad.dat'\norg.gnome.system.proxy mode 'auto'\n");
+        "org.gnome.system.proxy autoconfig-url 'http://wpad/wpad.dat'\norg.gnome.system.proxy mode "
+        "'auto'\n");
     EXPECT_EQ(script.kind, ProxyDetection::kScript);
     EXPECT_EQ(script.script, "http://wpad/wpad.dat");
     EXPECT_EQ(pagesAfter(script), QStringList({"0 :", "2 kept.lan:1080", "0 :"}));
@@ -438,8 +463,9 @@ TEST(ProxyDetectionTest, GnomeAndKdeSettings) {
     const QString path = home.path() + "/kioslaverc";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Proxy Settings]\nProxyType=1\nhttpProxy=http://proxy.lan 8080\n"
-               "ftpProxy=ftp.lan:2121\nsocksProxy=\n");
+    file.write(
+        "[Proxy Settings]\nProxyType=1\nhttpProxy=http://proxy.lan 8080\n"
+        "ftpProxy=ftp.lan:2121\nsocksProxy=\n");
     file.close();
     EXPECT_EQ(pagesAfter(detectProxyFromKde(path)),
               QStringList({"1 proxy.lan:8080", "1 proxy.lan:8080", "1 ftp.lan:2121"}));
