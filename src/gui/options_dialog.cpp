@@ -451,16 +451,16 @@ OptionsPage TdlgOptions::currentPage() const {
 }
 
 void TdlgOptions::showPage(OptionsPage page) {
-    QTreeWidgetItemIterator it(tree_);
-    for (; *it; ++it)
-        if ((*it)->data(0, kPageRole).toInt() == static_cast<int>(page)) {
-            tree_->setCurrentItem(*it);
-            break;
-        }
     for (const PageInfo& info : std::as_const(pages_))
         if (info.page == page) {
             stack_->setCurrentWidget(info.widget);
             title_->setText(info.title);
+        }
+    // The tree follows; its change finds the page shown already.
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if ((*it)->data(0, kPageRole).toInt() == static_cast<int>(page)) {
+            tree_->setCurrentItem(*it);
+            break;
         }
     if (page == OptionsPage::kDialUp && !dialProfilesAsked_) {
         dialProfilesAsked_ = true;
@@ -502,10 +502,6 @@ void TdlgOptions::treeSelectionChanged() {
     const int page = item->data(0, kPageRole).toInt();
     if (page >= 0 && page != static_cast<int>(currentPage()))
         showPage(static_cast<OptionsPage>(page));
-    if (page >= 0) {
-        for (const PageInfo& info : std::as_const(pages_))
-            if (info.page == static_cast<OptionsPage>(page)) title_->setText(info.title);
-    }
 }
 
 // --- Applying -------------------------------------------------------------------------------
