@@ -182,9 +182,11 @@ QWidget* TdlgOptions::buildDialUpPage() {
     dialMissing_->setWordWrap(true);
     dialMissing_->hide();
     dialLayout->addWidget(dialMissing_);
-    dialFields_ = {dialEntry_, dialLogin_, dialPassword_, dialTries_, dialInterval_};
-    for (QWidget* field : std::as_const(dialFields_))
-        if (QWidget* label = form->labelForField(field)) dialFields_ << label;
+    // The fields and their labels.
+    for (QWidget* field : {static_cast<QWidget*>(dialEntry_), static_cast<QWidget*>(dialLogin_),
+                           static_cast<QWidget*>(dialPassword_), static_cast<QWidget*>(dialTries_),
+                           static_cast<QWidget*>(dialInterval_)})
+        dialFields_ << field << form->labelForField(field);
     layout->addWidget(dialer);
 
     auto* external = new QGroupBox(page);
