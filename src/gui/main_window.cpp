@@ -601,12 +601,13 @@ void MainWindow::connectCommands() {
             [](bool on) { publish([on](TDataRec& s) { s.AverageSpeed = on; }); });
     speed_->setAverage(settings->AverageSpeed);
 
+    connect(a.options, &QAction::triggered, this, &MainWindow::showOptions);
     // Commands whose windows come with later parts of the program stay disabled: the
-    // end-of-queue actions, the properties and options dialogs, the import of an
-    // incomplete file, the renaming.
+    // end-of-queue actions, the properties dialog, the import of an incomplete file, the
+    // renaming.
     for (QAction* later :
          {a.properties, a.fromComment, a.defaultName, a.importIncomplete, a.defaultProperties,
-          a.options, a.columns})
+          a.columns})
         later->setEnabled(false);
     for (int i = 0; i < 3; ++i) {
         a.hangUp[i]->setEnabled(false);

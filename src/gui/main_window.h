@@ -27,6 +27,7 @@ class DownloadMapView;
 class HistoryPanel;
 class LanguageMenu;
 class TdlgSiteManager;
+class TdlgOptions;
 class JobListDelegate;
 class JobListModel;
 class LogView;
@@ -165,6 +166,9 @@ private:
     void doubleClicked();
     void showHelp();
     void showAbout();
+    // "&Options...": one dialog at a time; a second request raises it.
+    void showOptions();
+    void applyOptions(const TDataRec& settings, const TDataRec& previous);
     void ask(BoxRequest request);
     void logLineAdded(TDClass* job);
     void connectionLineChanged(TDClass* job, const QString& connection, const QString& text,
@@ -203,6 +207,7 @@ private:
     bool historyLoaded_ = false;
     LanguageMenu* languages_;
     QPointer<TdlgSiteManager> siteManager_;
+    QPointer<TdlgOptions> options_;
     QTabWidget* tabs_;
     QTreeWidget* infoView_;
     QWidget* mapPage_;

@@ -14,6 +14,15 @@ NetworkDialUpLink::NetworkDialUpLink(DialUpQueueLink::Queue queue) : queue_(std:
 
 NetworkDialUpLink::~NetworkDialUpLink() = default;
 
+void NetworkDialUpLink::listProfiles(
+    std::function<void(const QList<DialProfile>&, bool found)> done) {
+    link();
+    NetworkManagerDialUp* backend = backend_.get();
+    backend->listProfiles([backend, done = std::move(done)](const QList<DialProfile>& profiles) {
+        done(profiles, backend->available());
+    });
+}
+
 DialUpQueueLink& NetworkDialUpLink::link() {
     if (!link_) {
         const QDBusConnection bus = QDBusConnection::systemBus();

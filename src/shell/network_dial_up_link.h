@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dialup/dial_up_queue_link.h"
+#include "platform/dial_up_backend.h"
 #include "shell/dial_up_link.h"
 
 namespace vantrel {
@@ -24,6 +25,10 @@ public:
     void dial(std::function<void(bool up)> done) override;
     bool hasConnections() override;
     void hangUpAll() override;
+
+    // The system's connection profiles, for the options' "Select connection:"; `found` is
+    // false when NetworkManager is not on the bus.
+    void listProfiles(std::function<void(const QList<DialProfile>& profiles, bool found)> done);
 
     // Called once with the dialer when it is made: a front end with windows shows it.
     void whenDialerMade(std::function<void(Dialer&)> show) { dialerMade_ = std::move(show); }

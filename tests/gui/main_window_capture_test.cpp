@@ -6,6 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QMenu>
 #include <QLabel>
@@ -18,6 +22,7 @@
 #include "gui/drop_box.h"
 #include "gui/main_actions.h"
 #include "gui/message_box.h"
+#include "gui/options_dialog.h"
 #include "support/wait_until.h"
 #include "window_fixture.h"
 
@@ -140,6 +145,46 @@ TEST(MainWindowCaptureTest, TheDropBoxAndTheMonitorSwitchesFollowEachOther) {
     emit box->command(TdlgDropBox::kToggleBrowserClicks);
     EXPECT_EQ(!CurrentSettings()->IntegrationTemporaryOff, !browser);
     EXPECT_EQ(a.monitorBrowser->isChecked(), !browser);
+}
+
+TEST(MainWindowCaptureTest, TheDropBoxOpensOneOptionsDialogThatSavesTheSettings) {
+    WindowFixture f("HTTPTimeOut=60\n");
+    MainWindow& w = *f.window;
+    const QString file = f.home.configHome() + "/Corvano/Vantrel.conf";
+    const auto stored = [&file] {
+        QFile settings(file);
+        return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    };
+    const QByteArray before = stored();
+    ASSERT_FALSE(before.isEmpty());
+
+    // OK without a change leaves the settings file as it was, byte for byte.
+    ASSERT_TRUE(w.actions().options->isEnabled());
+    w.dropBoxCommand(TdlgDropBox::kOptions);
+    auto* dialog = w.findChild<TdlgOptions*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    w.dropBoxCommand(TdlgDropBox::kOptions);
+    EXPECT_EQ(w.findChildren<TdlgOptions*>().size(), 1);
+    dialog->findChild<QPushButton*>("btnOK")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !w.findChild<TdlgOptions*>(); }));
+    EXPECT_EQ(stored(), before);
+
+    // A change is published and saved at once.
+    w.actions().options->trigger();
+    dialog = w.findChild<TdlgOptions*>();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QSpinBox*>("edtHTTPTimeOut")->setValue(120);
+    // A shorter history asks before the file is cut; the period is stored either way.
+    dialog->findChild<QComboBox*>("cmbHistory")->setCurrentIndex(0);
+    dialog->findChild<QPushButton*>("btnOK")->click();
+    EXPECT_EQ(CurrentSettings()->HTTPTimeOut, 120);
+    EXPECT_EQ(CurrentSettings()->HistoryPeriod, 31);
+    EXPECT_TRUE(stored().contains("HTTPTimeOut=120"));
+    TdlgMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (box = w.boxes().current()) != nullptr; }, 5000));
+    EXPECT_EQ(box->findChild<QLabel*>("lbText")->text(), Msg(250));
+    box->noButton()->click();
 }
 
 }  // namespace
