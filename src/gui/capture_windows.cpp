@@ -150,7 +150,11 @@ void CaptureWindows::dropBoxCommand(int command) {
             return;
         case TdlgDropBox::kToggleClipboard:
             changeSettings([](TDataRec& s) { s.Clipboard = !s.Clipboard; });
-            if (dropBox_) dropBox_->setState({.monitorClipboard = CurrentSettings()->Clipboard});
+            if (dropBox_) {
+                TdlgDropBox::State state = dropBox_->state();
+                state.monitorClipboard = CurrentSettings()->Clipboard;
+                dropBox_->setState(state);
+            }
             return;
         case TdlgDropBox::kExit:
             // The window's Exit stops the downloads and saves them before the program ends.

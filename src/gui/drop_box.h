@@ -60,6 +60,7 @@ public:
         bool canStop = false;   // "Stop All" is enabled
     };
     void setState(const State& state);
+    const State& state() const { return state_; }
     // The dynamic box's graph (bytes per second, oldest first) and its speed text.
     void setSpeed(const QList<qint64>& samples, const QString& speedText);
 

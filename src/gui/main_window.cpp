@@ -562,7 +562,7 @@ void MainWindow::connectCommands() {
     connect(a.monitorClipboard, &QAction::toggled, this,
             [](bool on) { publish([on](TDataRec& s) { s.Clipboard = on; }); });
     connect(a.monitorBrowser, &QAction::toggled, this,
-            [](bool on) { publish([on](TDataRec& s) { s.IntegrationTemporaryOff = !on; }); });
+            [](bool on) { publish([on](TDataRec& s) { s.IntegrationTemporaryOff = on; }); });
 
     const std::pair<QAction*, bool TDataRec::*> views[] = {
         {a.viewCategoryTree, &TDataRec::ViewCategoryTree},
@@ -587,7 +587,7 @@ void MainWindow::connectCommands() {
                 [this, flag = flag](bool on) { setViewFlag(flag, on); });
     }
     a.monitorClipboard->setChecked(settings->Clipboard);
-    a.monitorBrowser->setChecked(!settings->IntegrationTemporaryOff);
+    a.monitorBrowser->setChecked(settings->IntegrationTemporaryOff);
 
     connect(list_, &QTreeView::customContextMenuRequested, this, &MainWindow::showListMenu);
     connect(list_->header(), &QHeaderView::customContextMenuRequested, this,
@@ -813,6 +813,7 @@ void MainWindow::everySecond() {
     notifier_->setProgress(whole > 0 ? static_cast<double>(have) / static_cast<double>(whole) : -1,
                            running);
     updateStatusPanels(0);
+    feedDropBox();
 }
 
 void MainWindow::updateStatusPanels(int flags) {

@@ -161,6 +161,7 @@ private:
     void paste();
     void importUrls();
     void syncMonitorChecks();
+    void feedDropBox();
     void pasteJobs(const QString& text);
     void findInList(bool next);
     void doubleClicked();

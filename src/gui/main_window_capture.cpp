@@ -12,12 +12,15 @@
 #include "common/message_table.h"
 #include "common/program_log.h"
 #include "common/settings_record.h"
+#include "engine/download_job.h"
 #include "gui/capture_windows.h"
 #include "gui/drop_box.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
+#include "gui/speed_monitor.h"
 #include "shell/app_controller.h"
+#include "shell/download_manager.h"
 #include "shell/settings_store.h"
 #include "shell/text_taker.h"
 
@@ -78,6 +81,7 @@ void MainWindow::useCapture(CaptureWindows& capture) {
             &QAction::setEnabled);
     trayDropBox_->setEnabled(true);
     connect(trayDropBox_, &QAction::triggered, &capture, &CaptureWindows::toggleDropBox);
+    connect(trayDropBox_, &QAction::triggered, this, &MainWindow::feedDropBox);
 }
 
 void MainWindow::syncMonitorChecks() {
@@ -85,12 +89,46 @@ void MainWindow::syncMonitorChecks() {
     const std::shared_ptr<const TDataRec> settings = CurrentSettings();
     const std::pair<QAction*, bool> checks[] = {
         {actions_->monitorClipboard, settings->Clipboard},
-        {actions_->monitorBrowser, !settings->IntegrationTemporaryOff},
+        {actions_->monitorBrowser, settings->IntegrationTemporaryOff},
         {trayDropBox_, settings->DropBoxType != TdlgDropBox::kNone}};
     for (const auto& [action, on] : checks) {
         const QSignalBlocker quiet(action);
         action->setChecked(on);
     }
+}
+
+// The drop box shows the program as it is: its menu's checks and first caption, its start and
+// pause buttons, the graph and speed of the monitor, the running downloads in its hint.
+void MainWindow::feedDropBox() {
+    TdlgDropBox* box = capture_ ? capture_->dropBox() : nullptr;
+    if (!box) return;
+    connect(box, &TdlgDropBox::startClicked, actions_->startAll, &QAction::trigger,
+            Qt::UniqueConnection);
+    connect(box, &TdlgDropBox::stopClicked, actions_->stopAll, &QAction::trigger,
+            Qt::UniqueConnection);
+    const std::shared_ptr<const TDataRec> settings = CurrentSettings();
+    box->setState({.programVisible = isVisible() && !isMinimized(),
+                   .monitorClipboard = settings->Clipboard,
+                   .monitorBrowserClicks = settings->IntegrationTemporaryOff,
+                   .acceptDrops = settings->AcceptDroppedURLs,
+                   .canStart = actions_->startAll->isEnabled(),
+                   .canStop = actions_->stopAll->isEnabled()});
+
+    const DownloadManager& manager = core_.downloads();
+    const std::deque<qint64>& columns = manager.speedHistory().columns();
+    box->setSpeed(QList<qint64>(columns.begin(), columns.end()), speed_->speedText());
+    QList<TdlgDropBox::RunningDownload> running;
+    const TPrjItems& jobs = manager.jobs();
+    for (int i = 0; i < jobs.Count(); ++i) {
+        const TDClass* job = jobs.Get(i);
+        if (job->Deleted || job->HTTPWrk <= 0) continue;
+        const int percent =
+            job->FileLength > 0
+                ? int(std::min(job->BytesRead, job->FileLength) * 100 / job->FileLength)
+                : -1;
+        running.append({job->FName, percent});
+    }
+    box->setRunningDownloads(running);
 }
 
 void MainWindow::dropBoxCommand(int command) {
@@ -109,15 +147,17 @@ void MainWindow::dropBoxCommand(int command) {
             return paste();
         case TdlgDropBox::kToggleBrowserClicks:
             syncMonitorChecks();
-            return actions_->monitorBrowser->toggle();
+            actions_->monitorBrowser->toggle();
+            return feedDropBox();
         default:
             WriteProgramLog(QStringLiteral("Drop box command %1 is not the window's").arg(command));
     }
 }
 
 void MainWindow::importUrls() {
-    auto* dialog = new QFileDialog(this, Msg(69), core_.settings().ReadSetting(u"LastURLsImportPath"),
-                                   Msg(24) + QStringLiteral(" (*)"));
+    auto* dialog =
+        new QFileDialog(this, Msg(69), core_.settings().ReadSetting(u"LastURLsImportPath"),
+                        Msg(24) + QStringLiteral(" (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {

@@ -133,6 +133,10 @@ void SpeedMonitor::showFigures() {
     panel_->setToolTip(tr("Click to switch between current and average speed"));
 }
 
+QString SpeedMonitor::speedText() const {
+    return speed_->text();
+}
+
 bool SpeedMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panel_ && event->type() == QEvent::MouseButtonRelease) {
         setAverage(!average_);

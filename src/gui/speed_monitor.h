@@ -45,6 +45,8 @@ public:
     SpeedGraph* graph() const { return graph_; }
     void setFigures(qint64 bytesRead, qint64 currentSpeed, qint64 averageSpeed);
     void setAverage(bool average);
+    // The speed figure as shown, "12.5 M/s".
+    QString speedText() const;
     bool average() const { return average_; }
 
 signals:

@@ -140,11 +140,21 @@ TEST(MainWindowCaptureTest, TheDropBoxAndTheMonitorSwitchesFollowEachOther) {
     ASSERT_TRUE(tools);
     emit tools->aboutToShow();
     EXPECT_FALSE(a.monitorClipboard->isChecked());
-    // ... and the browser clicks through the window.
-    const bool browser = !CurrentSettings()->IntegrationTemporaryOff;
+    // ... and the browser clicks through the window: the setting is on while every click is
+    // monitored, as the browser host reads it.
+    const bool browser = CurrentSettings()->IntegrationTemporaryOff;
+    EXPECT_EQ(a.monitorBrowser->isChecked(), browser);
     emit box->command(TdlgDropBox::kToggleBrowserClicks);
-    EXPECT_EQ(!CurrentSettings()->IntegrationTemporaryOff, !browser);
+    EXPECT_EQ(CurrentSettings()->IntegrationTemporaryOff, !browser);
     EXPECT_EQ(a.monitorBrowser->isChecked(), !browser);
+
+    // The box's own menu and buttons show the same state, and one switch leaves the others.
+    EXPECT_FALSE(box->state().monitorClipboard);
+    EXPECT_EQ(box->state().monitorBrowserClicks, !browser);
+    EXPECT_EQ(box->state().canStop, a.stopAll->isEnabled());
+    emit box->command(TdlgDropBox::kToggleClipboard);
+    EXPECT_TRUE(box->state().monitorClipboard);
+    EXPECT_EQ(box->state().monitorBrowserClicks, !browser);
 }
 
 TEST(MainWindowCaptureTest, TheDropBoxOpensOneOptionsDialogThatSavesTheSettings) {
