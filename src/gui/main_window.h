@@ -103,7 +103,7 @@ public:
 
     // "Sounds setup" (the options' "Set&up sounds"), one at a time: OK stores the five sound
     // files; `closed` runs when it closes either way.
-    TdlgSounds& setUpSounds(std::function<void()> closed = {});
+    TdlgSounds& setUpSounds(std::function<void()> closed = {}, QWidget* over = nullptr);
     // "Speed Monitor color scheme" (a double-click on the speed monitor), one at a time: OK
     // stores the colours and the interval and redraws the graphs.
     TdlgDiagColors& adjustSpeedMonitor();

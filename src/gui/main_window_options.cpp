@@ -29,6 +29,13 @@ void MainWindow::showOptions() {
     options_->setAttribute(Qt::WA_DeleteOnClose);
     connect(options_, &TdlgOptions::settingsApplied, this, &MainWindow::applyOptions);
     connect(options_, &TdlgOptions::helpRequested, this, &MainWindow::showHelp);
+    connect(options_, &TdlgOptions::soundsSetupWanted, this, [this] {
+        setUpSounds(
+            [dialog = options_] {
+                if (dialog) dialog->soundsClosed();
+            },
+            options_);
+    });
     connect(options_, &TdlgOptions::dialProfilesWanted, this, [this] {
         core_.dialUp().listProfiles(
             [dialog = options_](const QList<DialProfile>& profiles, bool found) {

@@ -36,14 +36,15 @@ void MainWindow::connectSounds() {
     connect(speed_, &SpeedMonitor::adjustRequested, this, [this] { adjustSpeedMonitor(); });
 }
 
-TdlgSounds& MainWindow::setUpSounds(std::function<void()> closed) {
+TdlgSounds& MainWindow::setUpSounds(std::function<void()> closed, QWidget* over) {
     // A closed dialog lingers until the event loop deletes it: only a shown one is raised.
     if (soundsDialog_ && soundsDialog_->isVisible()) {
         soundsDialog_->raise();
         soundsDialog_->activateWindow();
         return *soundsDialog_;
     }
-    soundsDialog_ = new TdlgSounds(CurrentSettings()->Sounds, *sounds_, this);
+    // Over the options dialog when it asks: the window under a window-modal dialog takes no input.
+    soundsDialog_ = new TdlgSounds(CurrentSettings()->Sounds, *sounds_, over ? over : this);
     soundsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     TdlgSounds* dialog = soundsDialog_;
     connect(dialog, &QDialog::accepted, this, [dialog] {

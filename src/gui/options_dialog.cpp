@@ -389,6 +389,10 @@ OptionsValues TdlgOptions::collect() const {
     return v;
 }
 
+void TdlgOptions::soundsClosed() {
+    apply_->setEnabled(true);
+}
+
 void TdlgOptions::changed() {
     if (filling_) return;
     apply_->setEnabled(true);

@@ -49,6 +49,8 @@ public:
 
     // Checks and applies the pages; false when a value is missing (the page is shown).
     bool apply();
+    // The sounds window closed, by OK or Cancel: Apply becomes possible.
+    void soundsClosed();
     void done(int result) override;
 
 signals:
@@ -57,6 +59,9 @@ signals:
     void settingsApplied(const TDataRec& settings, const TDataRec& previous);
     void helpRequested(const QString& topic);
     void dialProfilesWanted();
+    // "Set up sounds": the receiver opens the sounds window over this dialog and calls
+    // soundsClosed() when it closes.
+    void soundsSetupWanted();
 
 private:
     struct PageInfo {

@@ -517,7 +517,15 @@ QWidget* TdlgOptions::buildAdvancedPage() {
     autostart_->setObjectName(QStringLiteral("cbAutostart"));
     xMinimises_ = new QCheckBox(tr("Closing the &window minimizes Vantrel"), program);
     xMinimises_->setObjectName(QStringLiteral("cbXButton"));
-    for (QCheckBox* box : {sounds_, toTray_, splash_, autostart_, xMinimises_})
+    auto* soundsSetup = new QPushButton(tr("Set&up sounds"), program);
+    soundsSetup->setObjectName(QStringLiteral("btnSetupSounds"));
+    connect(soundsSetup, &QPushButton::clicked, this, &TdlgOptions::soundsSetupWanted);
+    auto* soundsRow = new QHBoxLayout;
+    soundsRow->addWidget(sounds_);
+    soundsRow->addStretch();
+    soundsRow->addWidget(soundsSetup);
+    programLayout->addLayout(soundsRow);
+    for (QCheckBox* box : {toTray_, splash_, autostart_, xMinimises_})
         programLayout->addWidget(box);
     layout->addWidget(program);
 

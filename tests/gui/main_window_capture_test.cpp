@@ -23,6 +23,7 @@
 #include "gui/main_actions.h"
 #include "gui/message_box.h"
 #include "gui/options_dialog.h"
+#include "gui/sounds_dialog.h"
 #include "support/wait_until.h"
 #include "window_fixture.h"
 
@@ -195,6 +196,18 @@ TEST(MainWindowCaptureTest, TheDropBoxOpensOneOptionsDialogThatSavesTheSettings)
     ASSERT_TRUE(test::waitUntil([&] { return (box = w.boxes().current()) != nullptr; }, 5000));
     EXPECT_EQ(box->findChild<QLabel*>("lbText")->text(), Msg(250));
     box->noButton()->click();
+
+    // "Set up sounds" opens the sounds window over the dialog; closing it allows Apply.
+    w.actions().options->trigger();
+    dialog = w.findChild<TdlgOptions*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->findChild<QPushButton*>("btnApply")->isEnabled());
+    dialog->findChild<QPushButton*>("btnSetupSounds")->click();
+    auto* sounds = dialog->findChild<TdlgSounds*>();
+    ASSERT_TRUE(sounds);
+    EXPECT_TRUE(sounds->isVisible());
+    sounds->reject();
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("btnApply")->isEnabled());
 }
 
 }  // namespace
