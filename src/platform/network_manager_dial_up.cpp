@@ -175,9 +175,17 @@ void NetworkManagerDialUp::fetchDevice(const QString& path) {
         watch->deleteLater();
         const QDBusPendingReply<QVariantMap> reply = *watch;
         auto device = devices_.find(path);
-        if (reply.isError() || device == devices_.end()) return;
-        device->name = reply.value().value(QStringLiteral("Interface")).toString();
-        device->type = reply.value().value(QStringLiteral("DeviceType")).toUInt();
+        if (device == devices_.end()) return;
+        if (!reply.isError()) {
+            device->name = reply.value().value(QStringLiteral("Interface")).toString();
+            device->type = reply.value().value(QStringLiteral("DeviceType")).toUInt();
+        }
+        // Unreadable, the device is told without its name rather than never.
+        device->known = true;
+        const QList<uint> early = std::exchange(device->earlySteps, {});
+        const Device read = *device;  // what hears the progress may change the table
+        for (const uint state : early)
+            tellDeviceStep(read, state);
     });
 }
 
@@ -246,8 +254,17 @@ void NetworkManagerDialUp::onDeviceStateChanged(const QDBusMessage& message) {
     const uint state = arguments.value(0).toUInt();
     const uint reason = arguments.value(2).toUInt();
     if (reason > 1) deviceReason_ = reason;
-    if (up_ || held_.isEmpty()) return;
-    const Device device = devices_.value(message.path());
+    // A step can come before the device's name and type are read: it waits for them.
+    if (!devices_.contains(message.path())) fetchDevice(message.path());
+    Device& device = devices_[message.path()];
+    if (device.known)
+        tellDeviceStep(device, state);
+    else
+        device.earlySteps.append(state);
+}
+
+void NetworkManagerDialUp::tellDeviceStep(const Device& device, uint state) {
+    if (!wanted_ || up_ || held_.isEmpty()) return;
     const QString line = R::deviceStateText(state, device.name, device.type);
     if (!line.isEmpty()) emit progress(line);
 }

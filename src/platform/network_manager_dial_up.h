@@ -62,6 +62,9 @@ private:
     struct Device {
         QString name;
         uint type = 0;
+        bool known = false;
+        // Steps that came before the device's name and type: told once they are read.
+        QList<uint> earlySteps;
     };
     struct ProfileRef {
         DialProfile profile;
@@ -74,6 +77,7 @@ private:
     void resync();
     void takeActiveList(const QStringList& paths);
     void fetchActive(const QString& path);
+    void tellDeviceStep(const Device& device, uint state);
     void fetchDevice(const QString& path);
     void activeState(const QString& path, uint state, uint reason);
     void lineEnded(uint reason);
