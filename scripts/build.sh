@@ -19,9 +19,11 @@ case "$flavour" in
     *) echo "build: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
 
-# A compiler cache makes rebuilds after a checkout or in a second work tree cheap.
+# A compiler cache makes rebuilds after a checkout or in a second work tree cheap. Paths are
+# taken relative to the tree, so that a clone in another folder hits the same entries.
 if command -v ccache >/dev/null; then
     args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 fi
 
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
