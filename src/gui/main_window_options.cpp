@@ -4,7 +4,6 @@
 #include <QDate>
 
 #include "common/message_table.h"
-#include "common/program_log.h"
 #include "common/settings_record.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
@@ -13,9 +12,7 @@
 #include "organise/download_history.h"
 #include "organise/organiser.h"
 #include "shell/app_controller.h"
-#include "shell/download_manager.h"
 #include "shell/network_dial_up_link.h"
-#include "shell/settings_store.h"
 
 namespace vantrel {
 
@@ -52,30 +49,9 @@ void MainWindow::showOptions() {
 }
 
 void MainWindow::applyOptions(const TDataRec& settings, const TDataRec& previous) {
-    DownloadManager& downloads = core_.downloads();
-    // The list converts between queue positions and priorities with the setting.
-    TDataRec published = settings;
-    published.UseDownloadQueue = previous.UseDownloadQueue;
-    PublishSettings(published);
-    if (settings.UseDownloadQueue != previous.UseDownloadQueue)
-        downloads.setUseDownloadQueue(settings.UseDownloadQueue);
-    // The limiter takes the active mode's (possibly new) limit.
-    downloads.setSpeedMode(settings.SpeedMode);
+    core_.applyOptions(settings, previous);
     actions_->speed[std::clamp(settings.SpeedMode, 0, 3)]->setChecked(true);
     syncMonitorChecks();
-
-    SettingsStore& store = core_.settings();
-    if (!store.SaveSettings(*CurrentSettings(), true)) {
-        WriteProgramLog(store.error());
-        BoxRequest request;
-        request.text = store.error();
-        request.icon = BoxRequest::Icon::kError;
-        request.buttons = BoxRequest::Buttons::kOk;
-        ask(std::move(request));
-    }
-    if (settings.IEUrlCatch != previous.IEUrlCatch ||
-        settings.IECntxMenuCatch != previous.IECntxMenuCatch)
-        core_.registerBrowserIntegration();
 
     // A shorter history period cuts the file now when the user agrees; the period is stored
     // either way.

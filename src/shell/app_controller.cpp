@@ -119,6 +119,25 @@ void AppController::setDefaultFolder(const QString& folder) {
     downloads_->resetTemplate(record);
 }
 
+void AppController::applyOptions(const TDataRec& settings, const TDataRec& previous) {
+    // The list converts between queue positions and priorities with the setting.
+    TDataRec published = settings;
+    published.UseDownloadQueue = previous.UseDownloadQueue;
+    PublishSettings(published);
+    if (settings.UseDownloadQueue != previous.UseDownloadQueue)
+        downloads_->setUseDownloadQueue(settings.UseDownloadQueue);
+    downloads_->setSpeedMode(settings.SpeedMode);
+
+    SettingsStore& store = settings_->store();
+    if (!store.SaveSettings(*CurrentSettings(), true)) {
+        WriteProgramLog(store.error());
+        ui_.showMessage(store.error());
+    }
+    if (settings.IEUrlCatch != previous.IEUrlCatch ||
+        settings.IECntxMenuCatch != previous.IECntxMenuCatch)
+        registerBrowserIntegration();
+}
+
 void AppController::bringUpOrganiser(const QString& dataFolder) {
     organiser_ = std::make_unique<Organiser>(dataFolder, settings_->store(), settings_->secrets());
     QString problem;

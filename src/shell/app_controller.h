@@ -10,6 +10,7 @@
 
 namespace vantrel {
 
+struct TDataRec;
 class DownloadManager;
 class HandOffReceiver;
 class InstanceServer;
@@ -78,6 +79,10 @@ public:
     // The default download folder changed (the category tree's All Projects, or the
     // template's category): new downloads and the settings take it at once.
     void setDefaultFolder(const QString& folder);
+    // The options dialog's settings take effect: published, the list converted when the queue
+    // mode changed, the active speed mode's limit set, saved (a failure is shown), and the
+    // browser integration registered again when its switches changed.
+    void applyOptions(const TDataRec& settings, const TDataRec& previous);
     TextTaker& textTaker() { return *textTaker_; }
     LinkAdder& adder() { return *adder_; }
     // The dial-up line the queue waits for (DialUp); a front end with windows shows its dialer.
